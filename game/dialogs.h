@@ -1,0 +1,5 @@
+// The game-over and back-to-title dialogs.
+#pragma once
+
+void RunGameOverDialog();
+void RunBackToTitleDialog();

@@ -1,0 +1,4 @@
+// The one static GameState.
+#include "game_state.h"
+
+GameState g;

@@ -1,0 +1,4 @@
+// The stage-clear overlay and its button.
+#pragma once
+
+void RunStageClearOverlay();

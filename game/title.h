@@ -1,0 +1,5 @@
+// The title screen: menu input and drawing.
+#pragma once
+
+void TitleMenuInput();
+void DrawTitle();
