@@ -134,3 +134,9 @@ int MessageBoxW(WindowHandle owner, const char16_t* text, const char16_t* captio
 // The Windows runtime's checked open: 0 on success, an errno value otherwise.
 int fopen_s(FILE** file, const char* name, const char* mode);
 #endif
+// The save, after a checked fflush and before fclose: forces the file's bytes onto the disk.
+// 0 on success or where the system cannot sync such a file; -1 when the sync failed.
+int SyncFileToDisk(FILE* file);
+// The save, after the closed temporary file is complete: puts it in the place of `to` in one step
+// (an existing `to` is replaced whole or not at all). 0 on success, -1 on failure.
+int ReplaceFileAtomically(const char* from, const char* to);

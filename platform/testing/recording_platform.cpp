@@ -88,7 +88,12 @@ int Load(Kind kind, const char* op, const char* path, int extra) {
 
 namespace rec {
 
-void Reset() { R() = Recorder(); }
+void ResetFiles();  // recording_files.cpp
+
+void Reset() {
+  R() = Recorder();
+  ResetFiles();
+}
 const std::vector<Call>& Calls() { return R().calls; }
 void ClearCalls() { R().calls.clear(); }
 std::vector<Call> CallsNamed(const char* op) {

@@ -87,4 +87,24 @@ void QueueMessageBoxAnswer(int answer);  // default: IDOK, or IDNO for Yes/No bo
 void SetMessageBoxHook(std::function<void()> hook);  // runs inside each box, before it answers
 void SetClock(const LocalClock& clock);
 
+// ---- Files ----
+// fopen_s, SyncFileToDisk and ReplaceFileAtomically act on real files (in the test's working
+// directory); these make them fail. Reset() clears them.
+// Opening `name` with exactly `mode` fails with EACCES, like a file the process may not open that
+// way, and creates or empties nothing; a missing file opened for reading still gives ENOENT.
+void FailFileOpen(const std::string& name, const std::string& mode);
+// Every open for writing (a mode with w, a or +) still creates or empties the named file but
+// writes to `target` instead; "" stops. "/dev/full" makes the writes, the flush and the close fail
+// for real, like a full disk.
+void RedirectWritesTo(const std::string& target);
+void FailSync();     // SyncFileToDisk gives -1
+void FailReplace();  // ReplaceFileAtomically gives -1 and moves nothing
+// The file operations made, in order: "fopen_s" (name, mode, the errno result), "SyncFileToDisk"
+// (result), "ReplaceFileAtomically" (name = from, detail = to, result).
+struct FileCall {
+  std::string op, name, detail;
+  int result = 0;
+};
+const std::vector<FileCall>& FileCalls();
+
 }  // namespace rec

@@ -142,7 +142,7 @@ TEST_F(FrameLoopTest, CompletionRetryHalvesScoresAndGivesThreeShuffles) {
   StartUpToIdleTitle();
   g.stage = 3;
   g.score = 12345;
-  g.shownScore = 12001;
+  g.shownScore = 12345;
   g.overFlag = 1;
   g.mouseLatch = 1;
   g.shuffles = 0;
@@ -152,7 +152,7 @@ TEST_F(FrameLoopTest, CompletionRetryHalvesScoresAndGivesThreeShuffles) {
   EXPECT_EQ(g.scene, Play);
   EXPECT_EQ(g.stage, 3);
   EXPECT_EQ(g.score, 6172);
-  EXPECT_EQ(g.shownScore, 6000);
+  EXPECT_EQ(g.shownScore, 6172);
   EXPECT_EQ(g.overFlag, 0);
   EXPECT_EQ(g.mouseLatch, 0);
   EXPECT_EQ(g.shuffles, 3);

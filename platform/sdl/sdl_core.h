@@ -1,0 +1,126 @@
+// What the window, drawing, image, input and system files of the SDL platform share beyond
+// sdl_shared.h: the picture resource, the PNG decoder, the pointer mapping and the key table.
+#pragma once
+
+#include "sdl_shared.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace sdlp {
+
+// ---- Pictures (images file) ----
+// Where a picture is clear, solid or in between, by blocks of 8 x 8 pixels, so that a blit can
+// leave out what would change nothing and copy without blending what is solid. The software
+// renderer blends pixel by pixel, so this is most of what a frame costs there.
+class AlphaMap {
+ public:
+  enum Class : std::uint8_t { Clear, Solid, Mixed };
+  struct Piece {
+    SDL_Rect source;
+    Class kind;
+  };
+  static constexpr int kBlock = 8;
+  void Build(const std::uint8_t* bgra, int width, int height);
+  // The class of a rectangle of the picture (clipped to it); whole blocks decide, so a rectangle
+  // that cuts a block may read Mixed where its own pixels are all clear or solid.
+  Class Classify(const SDL_Rect& source) const;
+  // Pieces covering `source` exactly, clear pieces left out: runs of blocks of one class along each
+  // row of blocks, rows with the same runs joined.
+  void Split(const SDL_Rect& source, std::vector<Piece>* pieces) const;
+
+ private:
+  int Count(const std::vector<int>& table, int bx0, int by0, int bx1, int by1) const;
+  Class BlockClass(int bx, int by) const;
+  int blocksX_ = 0, blocksY_ = 0, width_ = 0, height_ = 0;
+  std::vector<int> notClear_, notSolid_;  // summed-area tables over blocks, (blocksX+1) x (blocksY+1)
+};
+
+// The rows of a picture as runs of solid and of partly clear pixels (clear pixels left out), for
+// blending straight into a software surface.
+class SpanMap {
+ public:
+  struct Run {
+    std::uint16_t x, length;
+    bool solid;
+  };
+  void Build(const std::uint8_t* bgra, int width, int height);
+  bool Empty() const { return rowStart_.empty(); }
+  const Run* RowBegin(int y) const { return runs_.data() + rowStart_[y]; }
+  const Run* RowEnd(int y) const { return runs_.data() + rowStart_[y + 1]; }
+
+ private:
+  std::vector<Run> runs_;
+  std::vector<std::uint32_t> rowStart_;  // height + 1 offsets into runs_
+};
+
+// The pixels of one picture, shared by it and all its sub-pictures. On a hardware renderer they
+// live in a texture; on the software renderer the decoded rows are kept and blended straight into
+// the window's surface, and a texture is made only if one is ever needed (a scaled window).
+struct PictureData {
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> pixels;  // BGRA rows; emptied once a hardware texture holds them
+  AlphaMap alpha;
+  SpanMap spans;  // present with `pixels`
+  SDL_Texture* texture = nullptr;
+  SDL_Renderer* owner = nullptr;  // the renderer that made it; destroying that renderer frees it
+  PictureData() = default;
+  PictureData(const PictureData&) = delete;
+  PictureData& operator=(const PictureData&) = delete;
+  ~PictureData();
+  SDL_Texture* Texture();  // the texture, made from the kept pixels on first use; nullptr on failure
+};
+
+// A picture handle: an area of shared picture data.
+struct Image : Resource {
+  std::shared_ptr<PictureData> data;
+  SDL_Rect area{0, 0, 0, 0};
+  // The pieces of the whole area, split once on its first whole blit (main thread only).
+  std::vector<AlphaMap::Piece> pieces;
+  bool piecesReady = false;
+};
+
+// Blends the rectangle `source` of a picture kept as pixels onto a 32-bit XRGB/ARGB surface with
+// its top-left corner at (x, y): solid runs copied, partly clear pixels blended by their alpha,
+// everything clipped to the surface.
+void BlendIntoSurface(const PictureData& picture, const SDL_Rect& source, SDL_Surface* surface, int x, int y);
+
+// The picture of a handle, waiting for its load; nullptr when not a valid picture.
+Image* LookupImage(int handle);
+
+// Decodes a PNG of any colour type into 8-bit BGRA rows (byte order B, G, R, A), straight alpha.
+// False on a damaged, truncated or oversized file.
+bool DecodePng(const std::uint8_t* data, std::size_t size, std::vector<std::uint8_t>* bgra, int* width,
+               int* height);
+
+// ---- Window (window file) ----
+SDL_Window* MainWindow();  // nullptr before StartupPlatform and after ShutdownPlatform
+bool SoftwareRenderer();   // the renderer draws with the CPU into the window's surface
+// The window's surface when pictures can be blended straight into it: the software renderer,
+// drawing to the back buffer, unscaled (the window the picture's size), 32-bit XRGB or ARGB.
+// nullptr otherwise. Renderer commands still queued are carried out first, to keep the order.
+SDL_Surface* DirectSurface();
+// The picture size from ConfigureDisplay (800 x 600 unless told otherwise).
+int PictureWidth();
+int PictureHeight();
+
+// Window coordinates to picture pixels for a picture of picW x picH scaled to fit a window of
+// winW x winH with its aspect kept and centred (letterboxed). Points in the bars or outside the
+// window map outside 0..picW-1 / 0..picH-1.
+void MapWindowToPicture(int windowX, int windowY, int winW, int winH, int picW, int picH, int* pictureX,
+                        int* pictureY);
+
+// ---- Input (input file) ----
+// The SDL scancode of a keyboard scan code (set 1, extended keys as 0x80 | code); SDL_SCANCODE_UNKNOWN
+// where the code names no key.
+SDL_Scancode ScancodeFromKeyCode(int scanCode);
+void StartInput();  // StartupPlatform
+void StopInput();   // ShutdownPlatform
+
+// ---- System (system file) ----
+// Seeds the random-number generator: from ZAKURIMO_RANDOM_SEED when set, else from the system.
+void SeedRandom();
+
+}  // namespace sdlp

@@ -1,0 +1,220 @@
+// Text over SDL_ttf: the gothic face in bold, anti-aliased, with a black edge, rasterised once per
+// font and text into a cached mask, and coloured when drawn (a texture per colour, see text_cache).
+//
+// Placement: a text drawn at (x, y) covers [x, x + width) x [y, y + height), the box of the text
+// with its edge. The glyphs' own box sits inside it, inset by the edge size on every side (size 36,
+// edge 1: "ステージ 1" covers 182 x 38, its glyphs 180 x 36 from (x + 1, y + 1)). MeasureText gives
+// that same width, so 400 - width / 2 centres the text together with its edge.
+#include "font_lookup.h"
+#include "platform.h"
+#include "sdl_shared.h"
+#include "text_cache.h"
+#include "text_format.h"
+
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <cstdarg>
+
+namespace sdlp {
+namespace {
+
+constexpr int kMaxEdge = 16;
+
+std::uint32_t g_nextFontSerial = 1;  // cache key of each font made; never reused
+bool g_ttfStarted = false;
+
+struct Font : Resource {
+  TTF_Font* fill = nullptr;  // the glyphs
+  TTF_Font* edge = nullptr;  // the same glyphs outlined by the edge size; nullptr without an edge
+  int edgeSize = 0;
+  std::uint32_t serial = 0;
+
+  ~Font() override {
+    DropCachedTexts(serial);
+    if (TTF_WasInit()) {
+      if (fill) TTF_CloseFont(fill);
+      if (edge) TTF_CloseFont(edge);
+    }
+  }
+};
+
+Font* FindFont(int handle) { return static_cast<Font*>(Lookup(handle, Kind::Font)); }
+
+// Opens the face so that its line height is `size` pixels (the game's sizes are character heights;
+// for most Japanese faces, IPAGothic among them, that is the point size at 72 dpi).
+TTF_Font* OpenSized(const FaceFile& face, int size) {
+  TTF_Font* font = TTF_OpenFontIndex(face.path.c_str(), size, face.index);
+  if (!font) return nullptr;
+  int height = TTF_FontHeight(font);
+  if (height > 0 && height != size) {
+    int points = std::max(1, (size * size + height / 2) / height);
+    TTF_SetFontSize(font, points);
+    while (points > 1 && TTF_FontHeight(font) > size) TTF_SetFontSize(font, --points);
+  }
+  TTF_SetFontStyle(font, TTF_STYLE_BOLD);  // thickness 9, the heaviest
+  return font;
+}
+
+Uint8 AlphaAt(const SDL_Surface* surface, int x, int y) {
+  const Uint8* row = static_cast<const Uint8*>(surface->pixels) + static_cast<std::ptrdiff_t>(y) * surface->pitch;
+  return static_cast<Uint8>(reinterpret_cast<const Uint32*>(row)[x] >> 24);
+}
+
+// The glyphs laid over their edge, moved in by the edge size: coverage is the union of the two,
+// brightness the glyphs' share of it, so the anti-aliased rim between them blends from the colour
+// to black as it should. `edge` is nullptr for a font without an edge.
+TextMask Compose(const SDL_Surface* edge, const SDL_Surface* fill, int inset) {
+  TextMask mask;
+  mask.width = edge ? edge->w : fill->w;
+  mask.height = edge ? edge->h : fill->h;
+  mask.pixels.resize(static_cast<std::size_t>(mask.width) * static_cast<std::size_t>(mask.height) * 2u);
+  std::uint8_t* out = mask.pixels.data();
+  for (int y = 0; y < mask.height; ++y) {
+    const int fy = y - inset;
+    for (int x = 0; x < mask.width; ++x, out += 2) {
+      const int fx = x - inset;
+      const unsigned a = (fx >= 0 && fy >= 0 && fx < fill->w && fy < fill->h) ? AlphaAt(fill, fx, fy) : 0u;
+      const unsigned e = edge ? AlphaAt(edge, x, y) : 0u;
+      const unsigned alpha = a + (e * (255u - a) + 127u) / 255u;
+      out[0] = static_cast<std::uint8_t>(alpha);
+      out[1] = static_cast<std::uint8_t>(alpha ? (255u * a + alpha / 2u) / alpha : 255u);
+    }
+  }
+  return mask;
+}
+
+// An anti-aliased rendering with its coverage in the top byte of each pixel (SDL_ttf's own format,
+// converted should another version differ). nullptr on failure.
+SDL_Surface* RenderBlended(TTF_Font* font, const std::string& utf8) {
+  SDL_Surface* surface = TTF_RenderUTF8_Blended(font, utf8.c_str(), SDL_Color{255, 255, 255, 255});
+  if (!surface || surface->format->format == SDL_PIXELFORMAT_ARGB8888) return surface;
+  SDL_Surface* converted = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0);
+  SDL_FreeSurface(surface);
+  return converted;
+}
+
+// Rasterises a text of a font; an empty mask (width 0) on failure.
+TextMask Rasterise(const Font& font, const std::string& utf8) {
+  SDL_Surface* fill = RenderBlended(font.fill, utf8);
+  if (!fill) return TextMask{};
+  SDL_Surface* edge = font.edge ? RenderBlended(font.edge, utf8) : nullptr;
+  TextMask mask;
+  if (edge || !font.edge) mask = Compose(edge, fill, font.edgeSize);
+  if (edge) SDL_FreeSurface(edge);
+  SDL_FreeSurface(fill);
+  return mask;
+}
+
+// The cached mask of a text, rasterised on first use. nullptr on failure.
+const TextMask* MaskOf(const Font& font, const std::string& utf8) {
+  if (const TextMask* cached = FindCachedText(font.serial, utf8)) return cached;
+  TextMask mask = Rasterise(font, utf8);
+  if (mask.width <= 0) return nullptr;
+  return CacheText(font.serial, utf8, std::move(mask));
+}
+
+// Width of a text with its edge: that of the very mask that PrintText draws.
+int WidthOf(int handle, const std::string& utf8) {
+  Font* font = FindFont(handle);
+  if (!font) return -1;
+  if (utf8.empty()) return 0;
+  const TextMask* mask = MaskOf(*font, utf8);
+  return mask ? mask->width : -1;
+}
+
+int Draw(int x, int y, const std::string& utf8, unsigned colour, int handle) {
+  Font* font = FindFont(handle);
+  if (!font) return -1;
+  if (utf8.empty()) return 0;
+  SDL_Renderer* renderer = Renderer();
+  if (!renderer) return -1;
+  const TextMask* mask = MaskOf(*font, utf8);
+  if (!mask) return -1;
+  SDL_Rect target{x, y, mask->width, mask->height};
+  SDL_Texture* texture = CachedTextTexture(font->serial, utf8, colour, renderer);
+  if (!texture) return -1;
+  PrepareTexture(texture);
+  return SDL_RenderCopy(renderer, texture, nullptr, &target) == 0 ? 0 : -1;
+}
+
+// The first `length` code units of a text, never past its terminator.
+std::string Utf8Prefix(const char16_t* text, int length) {
+  if (!text || length <= 0) return std::string();
+  int units = 0;
+  while (units < length && text[units] != 0) ++units;
+  return Utf16ToUtf8(text, units);
+}
+
+}  // namespace
+
+void StopText() {
+  for (int handle : HandlesOf(Kind::Font)) Release(handle);
+  ClearTextCache();
+  if (g_ttfStarted) {
+    TTF_Quit();
+    g_ttfStarted = false;
+  }
+}
+
+}  // namespace sdlp
+
+int MakeGothicFont(int size, int edgeSize) {
+  using namespace sdlp;
+  if (size < 1) return -1;
+  const int edge = edgeSize < 0 ? 1 : std::min(edgeSize, kMaxEdge);
+  if (!TTF_WasInit()) {
+    if (TTF_Init() != 0) return -1;
+    g_ttfStarted = true;
+  }
+  const FaceFile face = GothicFace();
+  if (face.path.empty()) return -1;
+  auto font = std::make_unique<Font>();
+  font->fill = OpenSized(face, size);
+  if (!font->fill) return -1;
+  if (edge > 0) {
+    font->edge = OpenSized(face, size);
+    if (!font->edge) return -1;
+    TTF_SetFontOutline(font->edge, edge);
+  }
+  font->edgeSize = edge;
+  font->serial = g_nextFontSerial++;
+  return Register(Kind::Font, std::move(font));
+}
+
+int TextLength(const char16_t* text) {
+  if (!text) return 0;
+  int length = 0;
+  while (text[length] != 0) ++length;
+  return length;
+}
+
+int MeasureText(const char16_t* text, int length, int font) {
+  return sdlp::WidthOf(font, sdlp::Utf8Prefix(text, length));
+}
+
+int MeasureFormattedText(int font, const char16_t* pattern, ...) {
+  va_list args;
+  va_start(args, pattern);
+  std::u16string text = pattern ? FormatUtf16V(pattern, args) : std::u16string();
+  va_end(args);
+  return sdlp::WidthOf(font, Utf16ToUtf8(text));
+}
+
+int PrintText(int x, int y, const char16_t* text, unsigned colour, int font) {
+  return sdlp::Draw(x, y, sdlp::Utf8Prefix(text, TextLength(text)), colour, font);
+}
+
+int PrintFormattedText(int x, int y, unsigned colour, int font, const char16_t* pattern, ...) {
+  va_list args;
+  va_start(args, pattern);
+  std::u16string text = pattern ? FormatUtf16V(pattern, args) : std::u16string();
+  va_end(args);
+  return sdlp::Draw(x, y, Utf16ToUtf8(text), colour, font);
+}
+
+int ResetAllFonts(int /*reserved*/) {
+  for (int handle : sdlp::HandlesOf(sdlp::Kind::Font)) sdlp::Release(handle);
+  sdlp::ClearTextCache();
+  return 0;
+}

@@ -1,0 +1,167 @@
+// The least-recently-used cache of rasterised texts behind PrintText and MeasureText. Colours are
+// baked into a texture per colour rather than applied by colour modulation: the software renderer
+// blends an unmodulated texture several times faster, and the game draws few colours per text.
+#include "text_cache.h"
+
+#include <algorithm>
+#include <list>
+#include <unordered_map>
+
+namespace sdlp {
+namespace {
+
+struct Coloured {
+  unsigned colour;
+  SDL_Texture* texture;
+};
+
+struct Entry {
+  std::string key;
+  std::uint32_t font;
+  TextMask mask;
+  std::vector<Coloured> textures;  // most recently made first
+};
+
+std::size_t MaskBytes(const TextMask& mask) { return mask.pixels.size(); }
+std::size_t TextureBytes(const TextMask& mask) {
+  return static_cast<std::size_t>(mask.width) * static_cast<std::size_t>(mask.height) * 4u;
+}
+std::size_t EntryBytes(const Entry& entry) {
+  return MaskBytes(entry.mask) + entry.textures.size() * TextureBytes(entry.mask);
+}
+
+// Main thread only, like all drawing.
+struct Cache {
+  std::list<Entry> entries;  // most recently used first
+  std::unordered_map<std::string, std::list<Entry>::iterator> index;
+  std::size_t bytes = 0;
+  std::uint64_t rasterised = 0;
+  std::uint64_t uploaded = 0;
+};
+
+Cache& C() {
+  static Cache cache;
+  return cache;
+}
+
+std::string KeyOf(std::uint32_t font, const std::string& utf8) {
+  std::string key(reinterpret_cast<const char*>(&font), sizeof font);
+  key += utf8;
+  return key;
+}
+
+void Erase(Cache& cache, std::list<Entry>::iterator it) {
+  for (const Coloured& coloured : it->textures) SDL_DestroyTexture(coloured.texture);
+  cache.bytes -= EntryBytes(*it);
+  cache.index.erase(it->key);
+  cache.entries.erase(it);
+}
+
+// Makes room for `bytes` and `entries` more, never evicting the entry in use.
+void MakeRoom(Cache& cache, std::size_t bytes, std::size_t entries, const Entry* keep) {
+  while (cache.bytes + bytes > kTextCacheBytes || cache.entries.size() + entries > kTextCacheEntries) {
+    if (cache.entries.empty()) return;
+    auto oldest = std::prev(cache.entries.end());
+    if (&*oldest == keep) {
+      if (oldest == cache.entries.begin()) return;
+      --oldest;
+    }
+    Erase(cache, oldest);
+  }
+}
+
+std::list<Entry>::iterator Find(Cache& cache, std::uint32_t font, const std::string& utf8) {
+  auto found = cache.index.find(KeyOf(font, utf8));
+  if (found == cache.index.end()) return cache.entries.end();
+  cache.entries.splice(cache.entries.begin(), cache.entries, found->second);
+  return found->second;
+}
+
+SDL_Texture* Upload(const TextMask& mask, unsigned colour, SDL_Renderer* renderer) {
+  const unsigned red = (colour >> 16) & 255u, green = (colour >> 8) & 255u, blue = colour & 255u;
+  std::vector<Uint32> pixels(static_cast<std::size_t>(mask.width) * static_cast<std::size_t>(mask.height));
+  for (std::size_t i = 0; i < pixels.size(); ++i) {
+    const unsigned alpha = mask.pixels[2 * i], grey = mask.pixels[2 * i + 1];
+    pixels[i] = alpha << 24 | ((red * grey + 127u) / 255u) << 16 | ((green * grey + 127u) / 255u) << 8 |
+                ((blue * grey + 127u) / 255u);
+  }
+  SDL_Texture* texture =
+      SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, mask.width, mask.height);
+  if (!texture) return nullptr;
+  if (SDL_UpdateTexture(texture, nullptr, pixels.data(), mask.width * 4) != 0) {
+    SDL_DestroyTexture(texture);
+    return nullptr;
+  }
+  SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+  return texture;
+}
+
+}  // namespace
+
+const TextMask* FindCachedText(std::uint32_t font, const std::string& utf8) {
+  Cache& cache = C();
+  auto it = Find(cache, font, utf8);
+  return it == cache.entries.end() ? nullptr : &it->mask;
+}
+
+const TextMask* CacheText(std::uint32_t font, const std::string& utf8, TextMask mask) {
+  Cache& cache = C();
+  std::string key = KeyOf(font, utf8);
+  auto found = cache.index.find(key);
+  if (found != cache.index.end()) Erase(cache, found->second);
+  MakeRoom(cache, MaskBytes(mask), 1, nullptr);
+  cache.entries.push_front(Entry{key, font, std::move(mask), {}});
+  cache.index.emplace(std::move(key), cache.entries.begin());
+  cache.bytes += MaskBytes(cache.entries.front().mask);
+  ++cache.rasterised;
+  return &cache.entries.front().mask;
+}
+
+SDL_Texture* CachedTextTexture(std::uint32_t font, const std::string& utf8, unsigned colour, SDL_Renderer* renderer) {
+  Cache& cache = C();
+  auto it = Find(cache, font, utf8);
+  if (it == cache.entries.end()) return nullptr;
+  Entry& entry = *it;
+  colour &= 0xFFFFFFu;
+  for (const Coloured& coloured : entry.textures) {
+    if (coloured.colour == colour) return coloured.texture;
+  }
+  if (entry.textures.size() >= kColoursPerText) {
+    SDL_DestroyTexture(entry.textures.back().texture);
+    entry.textures.pop_back();
+    cache.bytes -= TextureBytes(entry.mask);
+  }
+  MakeRoom(cache, TextureBytes(entry.mask), 0, &entry);
+  SDL_Texture* texture = Upload(entry.mask, colour, renderer);
+  if (!texture) return nullptr;
+  entry.textures.insert(entry.textures.begin(), Coloured{colour, texture});
+  cache.bytes += TextureBytes(entry.mask);
+  ++cache.uploaded;
+  return texture;
+}
+
+void DropCachedTexts(std::uint32_t font) {
+  Cache& cache = C();
+  for (auto it = cache.entries.begin(); it != cache.entries.end();) {
+    auto next = std::next(it);
+    if (it->font == font) Erase(cache, it);
+    it = next;
+  }
+}
+
+void ClearTextCache() {
+  Cache& cache = C();
+  while (!cache.entries.empty()) Erase(cache, cache.entries.begin());
+}
+
+TextCacheStats TextCacheStatus() {
+  Cache& cache = C();
+  TextCacheStats stats;
+  stats.entries = cache.entries.size();
+  stats.bytes = cache.bytes;
+  stats.rasterised = cache.rasterised;
+  stats.uploaded = cache.uploaded;
+  return stats;
+}
+
+}  // namespace sdlp

@@ -1,0 +1,46 @@
+// The rasterised texts: per font and text a mask made once, and from it a texture per colour drawn,
+// kept most-recently-used first and bounded, so a frame that redraws the same labels rasterises
+// and uploads nothing, and changing numbers (a score counting up) do not pile up.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace sdlp {
+
+// A text with its edge: for every pixel its coverage and its brightness (255 on the glyphs, 0 on
+// the black edge, between on the anti-aliased rim), so any colour tints the glyphs alone.
+struct TextMask {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> pixels;  // width * height pairs: coverage, brightness
+};
+
+// Limits: whichever is reached first evicts the least recently used texts.
+constexpr std::size_t kTextCacheEntries = 256;
+constexpr std::size_t kTextCacheBytes = 6u << 20;
+constexpr std::size_t kColoursPerText = 4;  // the game draws a text in at most three
+
+// The cached mask of a font's text, marked as just used; nullptr when absent.
+const TextMask* FindCachedText(std::uint32_t font, const std::string& utf8);
+// Stores a new mask, evicting older texts first. Valid until the next insertion or drop.
+const TextMask* CacheText(std::uint32_t font, const std::string& utf8, TextMask mask);
+// The texture of a cached text in a colour (0xRRGGBB), made on first use; nullptr when the text is
+// not cached or the texture cannot be made.
+SDL_Texture* CachedTextTexture(std::uint32_t font, const std::string& utf8, unsigned colour, SDL_Renderer* renderer);
+void DropCachedTexts(std::uint32_t font);
+void ClearTextCache();  // before the renderer goes: the textures are its own
+
+struct TextCacheStats {
+  std::size_t entries = 0;
+  std::size_t bytes = 0;         // masks and textures held
+  std::uint64_t rasterised = 0;  // masks made since the process started
+  std::uint64_t uploaded = 0;    // textures made since the process started
+};
+TextCacheStats TextCacheStatus();
+
+}  // namespace sdlp

@@ -1,0 +1,277 @@
+// Drawing on the real SDL renderers, read back pixel by pixel: the blend formulas, box edges,
+// sub-pictures and fractional, scaled and turned blits.
+#include "platform.h"
+#include "platform_test_support.h"
+
+#include <png.h>
+
+#include <cmath>
+
+namespace {
+
+using zktest::Near;
+using zktest::PixelAt;
+using zktest::Rgb;
+
+constexpr double kPi = 3.14159265358979323846;
+
+int Round(double v) { return static_cast<int>(std::lround(v)); }
+int Clamp255(double v) { return v > 255 ? 255 : Round(v); }
+
+// The formulas the game relies on, computed exactly; renderers may differ from them by one.
+Rgb AlphaOver(Rgb src, double opacity, Rgb dst) {
+  return Rgb{Round(src.r * opacity + dst.r * (1 - opacity)), Round(src.g * opacity + dst.g * (1 - opacity)),
+             Round(src.b * opacity + dst.b * (1 - opacity))};
+}
+Rgb AddOnto(Rgb src, double strength, Rgb dst) {
+  return Rgb{Clamp255(dst.r + src.r * strength), Clamp255(dst.g + src.g * strength),
+             Clamp255(dst.b + src.b * strength)};
+}
+
+class Renderers : public zktest::PlatformTest, public ::testing::WithParamInterface<const char*> {
+ protected:
+  Renderers() : PlatformTest(GetParam()) {}
+};
+
+INSTANTIATE_TEST_SUITE_P(Sdl, Renderers, ::testing::Values("software", "opengl"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+struct BoxCase {
+  const char* what;
+  int mode, param;
+  Rgb src, dst, expected;
+};
+
+TEST_P(Renderers, BoxesFollowTheBlendFormulas) {
+  const BoxCase cases[] = {
+      {"no blending is opaque", kBlendNone, 0, {191, 191, 31}, {10, 20, 30}, {191, 191, 31}},
+      {"alpha 100", kBlendAlpha, 100, {191, 191, 31}, {10, 20, 30}, AlphaOver({191, 191, 31}, 100 / 255.0, {10, 20, 30})},
+      {"additive 100", kBlendAdd, 100, {191, 191, 31}, {10, 20, 30}, AddOnto({191, 191, 31}, 100 / 255.0, {10, 20, 30})},
+      {"additive clamps at 255", kBlendAdd, 255, {191, 191, 31}, {200, 200, 200}, {255, 255, 231}},
+      {"highlight: additive 100 over a button face", kBlendAdd, 100, {63, 191, 255}, {0, 64, 128},
+       AddOnto({63, 191, 255}, 100 / 255.0, {0, 64, 128})},
+      {"shadow grey at alpha 192", kBlendAlpha, 192, {63, 63, 63}, {255, 255, 255},
+       AlphaOver({63, 63, 63}, 192 / 255.0, {255, 255, 255})},
+      {"fade at 0 leaves the picture", kBlendAlpha, 0, {0, 0, 0}, {200, 100, 50}, {200, 100, 50}},
+      {"fade at 128", kBlendAlpha, 128, {0, 0, 0}, {200, 100, 50}, AlphaOver({0, 0, 0}, 128 / 255.0, {200, 100, 50})},
+      {"fade at 255 is black", kBlendAlpha, 255, {0, 0, 0}, {200, 100, 50}, {0, 0, 0}},
+  };
+  for (const BoxCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    SelectBlend(kBlendNone, 0);
+    FillBox(0, 0, 800, 600, PackRgb(c.dst.r, c.dst.g, c.dst.b));
+    SelectBlend(c.mode, c.param);
+    FillBox(0, 0, 800, 600, PackRgb(c.src.r, c.src.g, c.src.b));
+    SelectBlend(kBlendNone, 0);
+    EXPECT_TRUE(Near(PixelAt(400, 300), c.expected));
+    EXPECT_TRUE(Near(PixelAt(799, 599), c.expected));
+  }
+}
+
+struct PictureCase {
+  const char* what;
+  int mode, param, pictureAlpha;
+  Rgb expected;
+};
+
+TEST_P(Renderers, PicturesFollowTheBlendFormulasWithTheirOwnAlpha) {
+  const Rgb src{255, 128, 0}, dst{0, 64, 255};
+  const PictureCase cases[] = {
+      {"no blending, opaque", kBlendNone, 0, 255, src},
+      {"no blending uses the picture's alpha", kBlendNone, 0, 128, AlphaOver(src, 128 / 255.0, dst)},
+      {"no blending, fully transparent", kBlendNone, 0, 0, dst},
+      {"alpha 128", kBlendAlpha, 128, 255, AlphaOver(src, 128 / 255.0, dst)},
+      {"alpha 128 times the picture's 128", kBlendAlpha, 128, 128, AlphaOver(src, 128 / 255.0 * 128 / 255.0, dst)},
+      {"additive 100", kBlendAdd, 100, 255, AddOnto(src, 100 / 255.0, dst)},
+      {"additive 100 times the picture's 128", kBlendAdd, 100, 128, AddOnto(src, 100 / 255.0 * 128 / 255.0, dst)},
+      {"additive 255 clamps", kBlendAdd, 255, 255, {255, 192, 255}},
+  };
+  for (const PictureCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    int picture = LoadPicture("p" + std::to_string(c.pictureAlpha) + ".png", zktest::SolidPng(8, 8, src, c.pictureAlpha));
+    SelectBlend(kBlendNone, 0);
+    FillBox(0, 0, 800, 600, PackRgb(dst.r, dst.g, dst.b));
+    SelectBlend(c.mode, c.param);
+    EXPECT_EQ(BlitImage(100, 100, picture, 1), 0);
+    SelectBlend(kBlendNone, 0);
+    EXPECT_TRUE(Near(PixelAt(100, 100), c.expected, 2));
+    EXPECT_TRUE(Near(PixelAt(107, 107), c.expected, 2));
+    EXPECT_TRUE(Near(PixelAt(108, 100), dst));  // nothing beyond the picture
+    ReleaseHandle(picture);
+  }
+}
+
+TEST_P(Renderers, OpaqueBlitReplacesWhatLiesBelow) {
+  int picture = LoadPicture("half.png", zktest::SolidPng(4, 4, {255, 0, 0}, 128));
+  FillBox(0, 0, 800, 600, PackRgb(0, 0, 255));
+  BlitImage(10, 10, picture, 0);
+  EXPECT_TRUE(Near(PixelAt(11, 11), {255, 0, 0}));
+}
+
+TEST_P(Renderers, BoxEdgesRightAndBottomExclusive) {
+  unsigned white = PackRgb(255, 255, 255);
+  FillBox(10, 10, 20, 15, white);
+  EXPECT_TRUE(Near(PixelAt(10, 10), {255, 255, 255}));
+  EXPECT_TRUE(Near(PixelAt(19, 14), {255, 255, 255}));
+  EXPECT_TRUE(Near(PixelAt(20, 10), {0, 0, 0}));
+  EXPECT_TRUE(Near(PixelAt(10, 15), {0, 0, 0}));
+  EXPECT_TRUE(Near(PixelAt(9, 10), {0, 0, 0}));
+  EXPECT_TRUE(Near(PixelAt(10, 9), {0, 0, 0}));
+
+  FillBox(50, 50, 50, 60, white);  // no width: nothing
+  EXPECT_TRUE(Near(PixelAt(50, 55), {0, 0, 0}));
+}
+
+TEST_P(Renderers, OutlineIsTheInsideBorderBlendedOnce) {
+  OutlineBox(30, 30, 40, 36, PackRgb(255, 255, 255));
+  for (auto [x, y] : {std::pair{30, 30}, {39, 30}, {30, 35}, {39, 35}, {35, 30}, {35, 35}, {30, 33}, {39, 33}})
+    EXPECT_TRUE(Near(PixelAt(x, y), {255, 255, 255})) << x << "," << y;
+  for (auto [x, y] : {std::pair{31, 31}, {38, 34}, {40, 30}, {30, 36}, {29, 30}, {30, 29}})
+    EXPECT_TRUE(Near(PixelAt(x, y), {0, 0, 0})) << x << "," << y;
+
+  // Corners and edges alike take the blend once.
+  SelectBlend(kBlendAdd, 100);
+  OutlineBox(100, 100, 110, 110, PackRgb(100, 100, 100));
+  SelectBlend(kBlendNone, 0);
+  Rgb once = AddOnto({100, 100, 100}, 100 / 255.0, {0, 0, 0});
+  EXPECT_TRUE(Near(PixelAt(100, 100), once));
+  EXPECT_TRUE(Near(PixelAt(109, 109), once));
+  EXPECT_TRUE(Near(PixelAt(105, 100), once));
+  EXPECT_TRUE(Near(PixelAt(100, 105), once));
+}
+
+// A 4 x 4 picture in four 2 x 2 quadrants: red, green / blue, white.
+std::vector<std::uint8_t> QuadrantPng() {
+  const Rgb colours[4] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
+  std::vector<std::uint8_t> rgba;
+  for (int y = 0; y < 4; ++y) {
+    for (int x = 0; x < 4; ++x) {
+      const Rgb& c = colours[(y / 2) * 2 + x / 2];
+      rgba.insert(rgba.end(), {static_cast<std::uint8_t>(c.r), static_cast<std::uint8_t>(c.g),
+                               static_cast<std::uint8_t>(c.b), 255});
+    }
+  }
+  return zktest::RgbaPng(4, 4, rgba);
+}
+
+TEST_P(Renderers, SubPicturesShowTheirRectangleOnly) {
+  int picture = LoadPicture("quad.png", QuadrantPng());
+  int green = MakeSubImage(2, 0, 2, 2, picture);
+  ASSERT_NE(green, -1);
+  BlitImage(100, 100, green, 1);
+  EXPECT_TRUE(Near(PixelAt(100, 100), {0, 255, 0}));
+  EXPECT_TRUE(Near(PixelAt(101, 101), {0, 255, 0}));
+  EXPECT_TRUE(Near(PixelAt(102, 100), {0, 0, 0}));
+  EXPECT_TRUE(Near(PixelAt(100, 102), {0, 0, 0}));
+
+  // A sub-picture of a sub-picture, and a part blit clipped to the sub-picture's own area.
+  int lower = MakeSubImage(0, 2, 4, 2, picture);
+  int white = MakeSubImage(2, 0, 2, 2, lower);
+  BlitImage(200, 200, white, 1);
+  EXPECT_TRUE(Near(PixelAt(200, 200), {255, 255, 255}));
+  BlitImagePart(300, 300, 1, -1, 4, 4, green);
+  EXPECT_TRUE(Near(PixelAt(300, 301), {0, 255, 0}));  // cut: column 1 row 0 of the green part
+  EXPECT_TRUE(Near(PixelAt(300, 300), {0, 0, 0}));
+  EXPECT_TRUE(Near(PixelAt(301, 301), {0, 0, 0}));    // the picture's white never leaks in
+  EXPECT_TRUE(Near(PixelAt(300, 303), {0, 0, 0}));
+
+  // Outside the picture: refused.
+  EXPECT_EQ(MakeSubImage(3, 0, 2, 2, picture), -1);
+  EXPECT_EQ(MakeSubImage(0, 0, 0, 2, picture), -1);
+  EXPECT_EQ(MakeSubImage(-1, 0, 2, 2, picture), -1);
+  EXPECT_EQ(MakeSubImage(0, 0, 1, 1, 12345), -1);
+
+  // The pixels are shared: the sub-picture still draws after its picture is released.
+  ReleaseHandle(picture);
+  WipeBackBuffer();
+  EXPECT_EQ(BlitImage(10, 10, green, 1), 0);
+  EXPECT_TRUE(Near(PixelAt(10, 10), {0, 255, 0}));
+  EXPECT_EQ(BlitImage(10, 10, picture, 1), -1);
+}
+
+TEST_P(Renderers, FractionalPositionsDrawAtTheCoveredPixels) {
+  int picture = LoadPicture("quad.png", QuadrantPng());
+  EXPECT_EQ(BlitImagePartAtFloat(10.25f, 20.25f, 0, 0, 2, 2, picture), 0);
+  EXPECT_TRUE(Near(PixelAt(10, 20), {255, 0, 0}));
+  EXPECT_TRUE(Near(PixelAt(11, 21), {255, 0, 0}));
+  EXPECT_TRUE(Near(PixelAt(12, 20), {0, 0, 0}));
+  EXPECT_TRUE(Near(PixelAt(10, 22), {0, 0, 0}));
+  // Whole numbers as floats land where the integer blit does.
+  BlitImagePartAtFloat(50.0f, 60.0f, 2, 2, 2, 2, picture);
+  BlitImagePart(70, 60, 2, 2, 2, 2, picture);
+  EXPECT_TRUE(Near(PixelAt(50, 60), {255, 255, 255}));
+  EXPECT_TRUE(Near(PixelAt(70, 60), {255, 255, 255}));
+  EXPECT_TRUE(Near(PixelAt(52, 60), {0, 0, 0}));
+  EXPECT_TRUE(Near(PixelAt(72, 60), {0, 0, 0}));
+}
+
+// 4 x 2: row 0 red with a yellow first pixel, row 1 blue.
+std::vector<std::uint8_t> MarkerPng() {
+  std::vector<std::uint8_t> rgba;
+  for (int y = 0; y < 2; ++y) {
+    for (int x = 0; x < 4; ++x) {
+      if (y == 0 && x == 0) rgba.insert(rgba.end(), {255, 255, 0, 255});
+      else if (y == 0) rgba.insert(rgba.end(), {255, 0, 0, 255});
+      else rgba.insert(rgba.end(), {0, 0, 255, 255});
+    }
+  }
+  return zktest::RgbaPng(4, 2, rgba);
+}
+
+TEST_P(Renderers, TurnedBlitsTurnAboutTheCentre) {
+  int marker = LoadPicture("marker.png", MarkerPng());
+  // Unturned: centred on (100, 100), so x 98..101 and y 99..100.
+  BlitImageRotated(100, 100, 1.0, 0.0, marker);
+  EXPECT_TRUE(Near(PixelAt(98, 99), {255, 255, 0}));
+  EXPECT_TRUE(Near(PixelAt(101, 99), {255, 0, 0}));
+  EXPECT_TRUE(Near(PixelAt(98, 100), {0, 0, 255}));
+  EXPECT_TRUE(Near(PixelAt(97, 99), {0, 0, 0}));
+  EXPECT_TRUE(Near(PixelAt(102, 99), {0, 0, 0}));
+  EXPECT_TRUE(Near(PixelAt(98, 98), {0, 0, 0}));
+
+  // Pi: upside down, the first pixel now at the bottom right.
+  BlitImageRotatedAtFloat(200.0f, 100.0f, 1.0, kPi, marker);
+  EXPECT_TRUE(Near(PixelAt(198, 99), {0, 0, 255}));
+  EXPECT_TRUE(Near(PixelAt(201, 99), {0, 0, 255}));
+  EXPECT_TRUE(Near(PixelAt(198, 100), {255, 0, 0}));
+  EXPECT_TRUE(Near(PixelAt(201, 100), {255, 255, 0}));
+
+  // Scale 2 about (300, 100): x 296..303, y 98..101, the first pixel now 2 x 2.
+  BlitImageRotated(300, 100, 2.0, 0.0, marker);
+  EXPECT_TRUE(Near(PixelAt(296, 98), {255, 255, 0}));
+  EXPECT_TRUE(Near(PixelAt(297, 99), {255, 255, 0}));
+  EXPECT_TRUE(Near(PixelAt(303, 101), {0, 0, 255}));
+  EXPECT_TRUE(Near(PixelAt(304, 100), {0, 0, 0}));
+  EXPECT_TRUE(Near(PixelAt(300, 102), {0, 0, 0}));
+}
+
+TEST_P(Renderers, WipeClearsToBlackAndOnlyTheBackBufferIsATarget) {
+  FillBox(0, 0, 800, 600, PackRgb(255, 255, 255));
+  EXPECT_EQ(WipeBackBuffer(), 0);
+  EXPECT_TRUE(Near(PixelAt(0, 0), {0, 0, 0}));
+  EXPECT_TRUE(Near(PixelAt(799, 599), {0, 0, 0}));
+  EXPECT_EQ(SelectRenderTarget(kBackBuffer), 0);
+  EXPECT_EQ(SelectRenderTarget(3), -1);
+}
+
+TEST(Colours, PackRgbKeepsEachChannel) {
+  EXPECT_EQ(PackRgb(0, 0, 0), 0u);
+  EXPECT_EQ(PackRgb(255, 191, 63), 0xFFBF3Fu);
+  EXPECT_EQ(PackRgb(300, -5, 63), 0xFF003Fu);  // out of range: held to 0..255
+  EXPECT_NE(PackRgb(1, 2, 3), PackRgb(3, 2, 1));
+}
+
+TEST(Blend, UnknownModesAreRefused) {
+  EXPECT_EQ(SelectBlend(7, 0), -1);
+  EXPECT_EQ(SelectBlend(kBlendAlpha, 128), 0);
+  EXPECT_EQ(SelectBlend(kBlendNone, 0), 0);
+}
+
+TEST(Drawing, NothingDrawsBeforeStartUp) {
+  EXPECT_EQ(FillBox(0, 0, 10, 10, 0), -1);
+  EXPECT_EQ(WipeBackBuffer(), -1);
+  EXPECT_EQ(PresentFrame(), -1);
+  EXPECT_EQ(LoadImageToHandle("nothing.png", 1), -1);
+}
+
+}  // namespace

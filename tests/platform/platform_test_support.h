@@ -1,0 +1,54 @@
+// Helpers for the SDL platform tests: a started platform on a chosen renderer, pixel readback,
+// PNG files written with libpng, and a scratch folder per test.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zktest {
+
+struct Rgb {
+  int r, g, b;
+};
+std::ostream& operator<<(std::ostream& out, const Rgb& c);
+
+// Channel-wise within `tolerance` (renderers round differently by one).
+::testing::AssertionResult Near(const Rgb& actual, const Rgb& expected, int tolerance = 1);
+
+// The back buffer's colour at a picture pixel (window at 800 x 600, so picture = window pixels).
+Rgb PixelAt(int x, int y);
+
+// Makes, and changes into, an empty folder of this test's own.
+std::string EnterScratchFolder();
+void WriteFile(const std::string& name, const std::vector<std::uint8_t>& bytes);
+
+// A PNG written by libpng. `rows` holds height rows of packed samples as the colour type and bit
+// depth lay them out; `palette` (RGB triples) and `transparency` only for the types that use them.
+std::vector<std::uint8_t> EncodePng(int width, int height, int colourType, int bitDepth,
+                                    const std::vector<std::uint8_t>& rows,
+                                    const std::vector<std::uint8_t>& palette = {},
+                                    const std::vector<std::uint8_t>& transparency = {});
+// An 8-bit RGBA PNG from RGBA samples.
+std::vector<std::uint8_t> RgbaPng(int width, int height, const std::vector<std::uint8_t>& rgba);
+// A width x height picture of one RGBA colour.
+std::vector<std::uint8_t> SolidPng(int width, int height, Rgb colour, int alpha = 255);
+
+// Starts the platform on the named SDL render driver ("" = the platform's own choice) and ends it
+// after the test; the test runs in its own scratch folder.
+class PlatformTest : public ::testing::Test {
+ protected:
+  explicit PlatformTest(std::string renderDriver = "") : renderDriver_(std::move(renderDriver)) {}
+  void SetUp() override;
+  void TearDown() override;
+  // Writes a PNG into the scratch folder and loads it at once; fails the test on -1.
+  int LoadPicture(const std::string& name, const std::vector<std::uint8_t>& png);
+
+ private:
+  std::string renderDriver_;
+  bool started_ = false;
+};
+
+}  // namespace zktest
