@@ -33,14 +33,19 @@ void PrepareBoxDrawing(SDL_Renderer* renderer, unsigned colour) {
   }
 }
 
-// The picture of a handle ready to draw under the current blend state, or nullptr.
+// The picture of a handle, with the renderer to draw it with, or nullptr.
 Image* DrawableImage(int handle, SDL_Renderer** renderer) {
   *renderer = Renderer();
   if (!*renderer) return nullptr;
   Image* image = LookupImage(handle);
-  if (!image || !image->texture || !image->texture->texture) return nullptr;
-  PrepareTexture(image->texture->texture);
-  return image;
+  return image && image->data ? image : nullptr;
+}
+
+// The picture's texture prepared for the current blend state, or nullptr.
+SDL_Texture* PreparedTexture(Image& image) {
+  SDL_Texture* texture = image.data->Texture();
+  if (texture) PrepareTexture(texture);
+  return texture;
 }
 
 // Larger areas than this are drawn piece by piece (clear pieces left out, solid ones copied).
@@ -58,13 +63,25 @@ SDL_BlendMode PreparedMode(SDL_Texture* texture) {
   return mode;
 }
 
-// Draws the texture rectangle `source` with its top-left corner at (x, y), under the blend state
-// already prepared on the texture. Nothing that a clear area would leave unchanged is drawn.
+// Pictures drawn without blending go straight into the software renderer's surface when it can
+// take them; false when the renderer has to draw.
+bool DrawDirect(const Image& image, const SDL_Rect& source, int x, int y) {
+  if (g_blend.mode != kBlendNone || image.data->pixels.empty()) return false;
+  SDL_Surface* surface = DirectSurface();
+  if (!surface) return false;
+  BlendIntoSurface(*image.data, source, surface, x, y);
+  return true;
+}
+
+// Draws the picture rectangle `source` with its top-left corner at (x, y) under the current blend
+// state. Nothing that a clear area would leave unchanged is drawn.
 int CopyRegion(SDL_Renderer* renderer, Image& image, const SDL_Rect& source, int x, int y) {
-  SDL_Texture* texture = image.texture->texture;
-  const AlphaMap& alpha = image.texture->alpha;
+  const AlphaMap& alpha = image.data->alpha;
   AlphaMap::Class kind = alpha.Classify(source);
   if (kind == AlphaMap::Clear) return 0;
+  if (DrawDirect(image, source, x, y)) return 0;
+  SDL_Texture* texture = PreparedTexture(image);
+  if (!texture) return -1;
   SDL_BlendMode prepared = PreparedMode(texture);
   if (kind == AlphaMap::Solid || source.w * source.h < kSplitArea) {
     SDL_SetTextureBlendMode(texture, PieceMode(kind, prepared));
@@ -92,11 +109,15 @@ int CopyRegion(SDL_Renderer* renderer, Image& image, const SDL_Rect& source, int
   return result;
 }
 
-// The same at a fractional position, as one piece.
+// The same at a fractional position and any size, as one piece. The software renderer drops the fraction, and
+// so does the direct path.
 int CopyRegionAt(SDL_Renderer* renderer, Image& image, const SDL_Rect& source, const SDL_FRect& target) {
-  SDL_Texture* texture = image.texture->texture;
-  AlphaMap::Class kind = image.texture->alpha.Classify(source);
+  AlphaMap::Class kind = image.data->alpha.Classify(source);
   if (kind == AlphaMap::Clear) return 0;
+  bool unscaled = target.w == static_cast<float>(source.w) && target.h == static_cast<float>(source.h);
+  if (unscaled && DrawDirect(image, source, static_cast<int>(target.x), static_cast<int>(target.y))) return 0;
+  SDL_Texture* texture = PreparedTexture(image);
+  if (!texture) return -1;
   SDL_SetTextureBlendMode(texture, PieceMode(kind, PreparedMode(texture)));
   return SDL_RenderCopyF(renderer, texture, &source, &target) == 0 ? 0 : -1;
 }
@@ -126,12 +147,11 @@ int Rotated(float x, float y, double scale, double angle, int handle) {
       return CopyRegion(renderer, *image, image->area, static_cast<int>(target.x), static_cast<int>(target.y));
     return CopyRegionAt(renderer, *image, image->area, target);
   }
-  if (image->texture->alpha.Classify(image->area) == AlphaMap::Clear) return 0;
+  if (image->data->alpha.Classify(image->area) == AlphaMap::Clear) return 0;
+  SDL_Texture* texture = PreparedTexture(*image);
+  if (!texture) return -1;
   double degrees = angle * (180.0 / kPi);  // both turn clockwise on the y-down picture
-  return SDL_RenderCopyExF(renderer, image->texture->texture, &image->area, &target, degrees, nullptr,
-                           SDL_FLIP_NONE) == 0
-             ? 0
-             : -1;
+  return SDL_RenderCopyExF(renderer, texture, &image->area, &target, degrees, nullptr, SDL_FLIP_NONE) == 0 ? 0 : -1;
 }
 
 }  // namespace
@@ -174,7 +194,8 @@ int BlitImage(int x, int y, int image, int transparent) {
   if (!picture) return -1;
   if (!transparent && sdlp::g_blend.mode == kBlendNone) {
     // Drawn as not transparent it replaces what lies below, alpha and all.
-    SDL_Texture* texture = picture->texture->texture;
+    SDL_Texture* texture = picture->data->Texture();
+    if (!texture) return -1;
     SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
     SDL_Rect target{x, y, picture->area.w, picture->area.h};
     return SDL_RenderCopy(renderer, texture, &picture->area, &target) == 0 ? 0 : -1;

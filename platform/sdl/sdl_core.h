@@ -39,21 +39,25 @@ class AlphaMap {
 };
 
 // The rows of a picture as runs of solid and of partly clear pixels (clear pixels left out), for
-// blending straight into a software surface.
+// blending straight into a software surface. Runs are cut at every 32nd column, and each row keeps
+// where its runs for each such column start, so a blit of a sprite finds its first run at once.
 class SpanMap {
  public:
   struct Run {
     std::uint16_t x, length;
     bool solid;
   };
+  static constexpr int kColumnShift = 5;  // 32 columns
   void Build(const std::uint8_t* bgra, int width, int height);
-  bool Empty() const { return rowStart_.empty(); }
-  const Run* RowBegin(int y) const { return runs_.data() + rowStart_[y]; }
-  const Run* RowEnd(int y) const { return runs_.data() + rowStart_[y + 1]; }
+  bool Empty() const { return start_.empty(); }
+  // The runs of row y from the one that holds or follows column x, to the row's end.
+  const Run* From(int y, int x) const { return runs_.data() + start_[static_cast<std::size_t>(y) * stride_ + (x >> kColumnShift)]; }
+  const Run* RowEnd(int y) const { return runs_.data() + start_[static_cast<std::size_t>(y) * stride_ + stride_ - 1]; }
 
  private:
   std::vector<Run> runs_;
-  std::vector<std::uint32_t> rowStart_;  // height + 1 offsets into runs_
+  std::vector<std::uint32_t> start_;  // per row: the first run of each 32-column group, then the row's end
+  int stride_ = 0;
 };
 
 // The pixels of one picture, shared by it and all its sub-pictures. On a hardware renderer they

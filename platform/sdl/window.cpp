@@ -42,6 +42,7 @@ struct WindowState {
   // Pacing: vsync where the display runs at the requested rate, else frames scheduled against an
   // absolute start time (no drift).
   bool vsync = false;
+  bool software = false;  // the software renderer, drawing into the window's surface
   bool scheduled = false;
   Clock::time_point scheduleStart;
   long long framesScheduled = 0;
@@ -179,7 +180,8 @@ bool CreateWindowAndRenderer() {
   // The software renderer reports vsync whether asked or not, and never waits: only a hardware
   // renderer that was asked for it paces by the vertical blank.
   SDL_RendererInfo info;
-  g_state.vsync = vsync && SDL_GetRendererInfo(g_state.renderer, &info) == 0 && !IsSoftware(info);
+  g_state.software = SDL_GetRendererInfo(g_state.renderer, &info) == 0 && IsSoftware(info);
+  g_state.vsync = vsync && !g_state.software;
   SDL_RenderSetLogicalSize(g_state.renderer, g_settings.width, g_settings.height);
   return true;
 }
@@ -194,6 +196,25 @@ void DestroyWindowAndRenderer() {
 
 SDL_Renderer* Renderer() { return g_state.renderer; }
 SDL_Window* MainWindow() { return g_state.window; }
+bool SoftwareRenderer() { return g_state.software; }
+
+SDL_Surface* DirectSurface() {
+  SDL_Renderer* renderer = g_state.renderer;
+  if (!g_state.software || !renderer || SDL_GetRenderTarget(renderer)) return nullptr;
+  float scaleX = 0, scaleY = 0;
+  SDL_RenderGetScale(renderer, &scaleX, &scaleY);
+  SDL_Rect viewport;
+  SDL_RenderGetViewport(renderer, &viewport);
+  if (scaleX != 1.0f || scaleY != 1.0f || viewport.x != 0 || viewport.y != 0) return nullptr;
+  SDL_Surface* surface = SDL_GetWindowSurface(g_state.window);
+  if (!surface || surface->w != g_settings.width || surface->h != g_settings.height) return nullptr;
+  // The picture's BGRA bytes are these formats' pixels on a little-endian machine.
+  Uint32 format = surface->format->format;
+  if (SDL_BYTEORDER != SDL_LIL_ENDIAN || (format != SDL_PIXELFORMAT_RGB888 && format != SDL_PIXELFORMAT_ARGB8888))
+    return nullptr;
+  SDL_RenderFlush(renderer);
+  return surface;
+}
 int PictureWidth() { return g_settings.width; }
 int PictureHeight() { return g_settings.height; }
 

@@ -113,6 +113,7 @@ TEST_F(BoardDrawingTest, GlideStepsAreSinglePrecisionAndNeverSnap) {
   const Case cases[] = {
       {"one row down", true, 416.0f, 448.0f, 19},
       {"thirteen columns left", false, 32.0f * 14, 32.0f * 1, 31},
+      {"thirteen rows down", true, 32.0f * 1, 32.0f * 14, 31},  // here double precision would differ
   };
   for (const Case& t : cases) {
     SCOPED_TRACE(t.name);

@@ -186,7 +186,7 @@ Image TitleScreen(const Pictures& pics) {
     DrawCentred(img, y, items[i], 36, i == 0 ? palette::kHoverText : Rgb(255, 255, 255), 0, 1);
   }
   DrawText(img, 600, 160, "Ver.1.13", 36, Rgb(255, 255, 255), 1);
-  DrawCentred(img, 544, "© 2024 ザクリモ製作委員会", 36, Rgb(255, 255, 255), 0, 1);
+  DrawCentred(img, 544, "© 2026 ザクリモ開発チーム", 36, Rgb(255, 255, 255), 0, 1);
   DrawPart(img, pics.cursor, 32, 0, 32, 32, 330 - 7, 262);
   return img;
 }
