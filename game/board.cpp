@@ -60,6 +60,8 @@ void GenerateStage(int stage) {
     }
   }
 
+  // Roulette jewels replace ordinary ones. A pass always runs to its end (230 draws), placed or
+  // not, so a given sequence of random numbers always yields the same board.
   if (rule.rouletteJewels > 0) {
     int placed = 0;
     while (placed < rule.rouletteJewels) {

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "button_looks.h"
 #include "dialogs.h"
 #include "game_state.h"
 #include "platform.h"
@@ -12,9 +13,6 @@
 
 namespace {
 
-unsigned ShadowColour() { return PackRgb(63, 63, 63); }
-unsigned White() { return PackRgb(255, 255, 255); }
-
 // The highlight waits for everything the play rules wait for, except the scene.
 bool ButtonsMayLight() {
   return g.fade == FadeIdle && g.dialogFlag == 0 && g.clearFlag == 0 && g.overFlag == 0 && g.rouletteState == RouletteOff;
@@ -22,16 +20,9 @@ bool ButtonsMayLight() {
 
 // Face and highlight of one bottom button in the box (left, 528)-(right, 572).
 void DrawButtonFace(int left, int right, int mx, int my) {
-  FillBox(left, 528, right, 572, PackRgb(0, 127, 191));
-  FillBox(left + 2, 530, right - 2, 570, PackRgb(63, 191, 255));
-  FillBox(left + 3, 531, right - 3, 569, PackRgb(127, 223, 255));
-  OutlineBox(left, 528, right, 572, PackRgb(0, 0, 0));
+  DrawBottomButtonFace(left, right);
   // The lit area is the box itself, one row short of the click zone (which ends at 572).
-  if (mx >= left && mx <= right - 1 && my >= 528 && my <= 571 && ButtonsMayLight()) {
-    SelectBlend(kBlendAdd, 100);
-    FillBox(left, 528, right, 572, PackRgb(191, 191, 31));
-    SelectBlend(kBlendNone, 0);
-  }
+  if (mx >= left && mx <= right - 1 && my >= 528 && my <= 571 && ButtonsMayLight()) DrawBottomButtonHighlight(left, right);
 }
 
 // The play HUD: score clamp, stage and score texts, count-up, bottom buttons, points popup.
@@ -40,9 +31,9 @@ void DrawPlayHud() {
   if (g.score < 0) g.score = 0;
 
   PrintFormattedText(34, 16, ShadowColour(), g.font36, u"ステージ %d", g.stage);
-  PrintFormattedText(32, 14, White(), g.font36, u"ステージ %d", g.stage);
+  PrintFormattedText(32, 14, WhiteColour(), g.font36, u"ステージ %d", g.stage);
   PrintFormattedText(476, 16, ShadowColour(), g.font36, u"スコア %08d", g.shownScore);
-  PrintFormattedText(474, 14, White(), g.font36, u"スコア %08d", g.shownScore);
+  PrintFormattedText(474, 14, WhiteColour(), g.font36, u"スコア %08d", g.shownScore);
 
   AdvanceShownScore();
 
@@ -50,14 +41,14 @@ void DrawPlayHud() {
   ReadPointerPosition(&mx, &my);
   DrawButtonFace(32, 384, mx, my);
   PrintText(36, 532, u"タイトル画面へ戻る", ShadowColour(), g.font36);
-  PrintText(34, 530, u"タイトル画面へ戻る", White(), g.font36);
+  PrintText(34, 530, u"タイトル画面へ戻る", WhiteColour(), g.font36);
   DrawButtonFace(416, 768, mx, my);
   PrintFormattedText(420, 532, ShadowColour(), g.font36, u"シャッフル × %02d", g.shuffles);
-  PrintFormattedText(418, 530, White(), g.font36, u"シャッフル × %02d", g.shuffles);
+  PrintFormattedText(418, 530, WhiteColour(), g.font36, u"シャッフル × %02d", g.shuffles);
 
   if (g.popupAlpha > 0) {
     SelectBlend(kBlendAlpha, g.popupAlpha);
-    PrintFormattedText(g.popupX + 20, g.popupY, White(), g.font36, u"＋%d", g.points);
+    PrintFormattedText(g.popupX + 20, g.popupY, WhiteColour(), g.font36, u"＋%d", g.points);
     g.popupAlpha = g.popupAlpha - 5;
   }
   SelectBlend(kBlendNone, 0);

@@ -1,6 +1,7 @@
 // The ranking screen's buttons, erase, heading and rows.
 #include "ranking_screen.h"
 
+#include "button_looks.h"
 #include "game_state.h"
 #include "platform.h"
 #include "save_file.h"
@@ -23,23 +24,14 @@ const Button kBackButton = {32, 384, u"タイトル画面へ戻る"};
 const Button kEraseButton = {416, 768, u"セーブデータを消去"};
 
 void DrawButton(const Button& b) {
-  FillBox(b.left, 528, b.right, 572, PackRgb(0, 127, 191));
-  FillBox(b.left + 2, 530, b.right - 2, 570, PackRgb(63, 191, 255));
-  FillBox(b.left + 3, 531, b.right - 3, 569, PackRgb(127, 223, 255));
-  OutlineBox(b.left, 528, b.right, 572, PackRgb(0, 0, 0));
-  PrintText(b.left + 4, 532, b.label, PackRgb(63, 63, 63), g.font36);
-  PrintText(b.left + 2, 530, b.label, PackRgb(255, 255, 255), g.font36);
+  DrawBottomButtonFace(b.left, b.right);
+  PrintText(b.left + 4, 532, b.label, ShadowColour(), g.font36);
+  PrintText(b.left + 2, 530, b.label, WhiteColour(), g.font36);
 }
 
 // Only in the ranking scene with the fade idle; during scene 32 the buttons are inert.
 bool ButtonActive(const Button& b, int mx, int my) {
   return mx >= b.left && mx <= b.right - 1 && my >= 528 && my <= 572 && g.scene == Ranking && g.fade == FadeIdle;
-}
-
-void Highlight(const Button& b) {
-  SelectBlend(kBlendAdd, 100);
-  FillBox(b.left, 528, b.right, 572, PackRgb(191, 191, 31));
-  SelectBlend(kBlendNone, 0);
 }
 
 void EraseTable() {
@@ -88,7 +80,7 @@ void RankingScreen() {
   ReadPointerPosition(&mx, &my);
 
   if (ButtonActive(kBackButton, mx, my)) {
-    Highlight(kBackButton);
+    DrawBottomButtonHighlight(kBackButton.left, kBackButton.right);
     g.cursorKind = CursorHand;
     if (ReadPointerButtons() == kMouseLeft && g.mouseLatch == 0) {
       g.scene = RankingToTitle;
@@ -100,7 +92,7 @@ void RankingScreen() {
   }
 
   if (ButtonActive(kEraseButton, mx, my)) {
-    Highlight(kEraseButton);
+    DrawBottomButtonHighlight(kEraseButton.left, kEraseButton.right);
     g.cursorKind = CursorHand;
     if (ReadPointerButtons() == kMouseLeft && g.mouseLatch == 0) AskAndErase();
     g.mouseLatch = ReadPointerButtons();

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "board.h"
+#include "button_looks.h"
 #include "game_state.h"
 #include "platform.h"
 
@@ -17,7 +18,6 @@ const int kKindFactor[6] = {0, 40, 40, 60, 200, 10};
 // Half a turn as the single-precision value the lower marker is drawn with.
 const float kPi = 3.14159265358979f;
 
-unsigned ShadowColour() { return PackRgb(63, 63, 63); }
 
 // Falls and bounces while spinning or stopped; rises with growing speed while leaving.
 void MovePanel(int state) {
@@ -96,13 +96,7 @@ void StopButtonInput() {
   }
   // Live only while the marker spins and no fade runs; the latch follows the buttons regardless.
   if (g.fade == FadeIdle && g.rouletteState == RouletteSpinning) {
-    if (g.hoverSoundLatch == 0) {
-      StartSound(g.hoverSound, kPlayBackground, 1);
-      g.hoverSoundLatch = 1;
-    }
-    g.hoverIndex = 0;
-    g.cursorKind = CursorHand;
-    if (ReadPointerButtons() == kMouseLeft && g.mouseLatch == 0) {
+    if (PointAtDialogButton(0)) {
       g.rouletteState = RouletteStopped;
       g.delayTimer = 60;
       StartSound(g.clickSound, kPlayBackground, 1);
@@ -114,17 +108,8 @@ void StopButtonInput() {
 void DrawStopButton() {
   int top = static_cast<int>(g.rouletteY);
   bool hovered = g.hoverIndex == 0;
-  if (hovered) {
-    SelectBlend(kBlendAdd, 100);
-    FillBox(300, top + 140, 500, top + 180, PackRgb(63, 191, 255));
-    SelectBlend(kBlendNone, 0);
-  }
-  SelectBlend(kBlendAlpha, 192);
-  g.textWidth = MeasureText(kStopLabel, TextLength(kStopLabel), g.font36);
-  PrintText(402 - g.textWidth / 2, top + 142, kStopLabel, ShadowColour(), g.font36);
-  SelectBlend(kBlendNone, 0);
-  g.textWidth = MeasureText(kStopLabel, TextLength(kStopLabel), g.font36);
-  PrintText(400 - g.textWidth / 2, top + 140, kStopLabel, hovered ? PackRgb(255, 191, 63) : PackRgb(255, 255, 255), g.font36);
+  if (hovered) DrawDialogHighlight(300, top + 140, 500, top + 180);
+  DrawShadowedCentredText(kStopLabel, top + 140, g.font36, 2, hovered ? HoverColour() : WhiteColour());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The stage-clear overlay: headline, bonus, count-up and the button onward.
 #include "stage_clear.h"
 
+#include "button_looks.h"
 #include "game_state.h"
 #include "hud.h"
 #include "platform.h"
@@ -21,26 +22,9 @@ struct ClearButton {
 const ClearButton kNextStageButton = {u"次のステージへ", 251, 549, 250, 550, NextStage};
 const ClearButton kRankingButton = {u"ハイスコアランキングへ", 201, 599, 200, 600, PlayToRanking};
 
-unsigned ShadowColour() { return PackRgb(63, 63, 63); }
-unsigned White() { return PackRgb(255, 255, 255); }
-unsigned HoverColour() { return PackRgb(255, 191, 63); }
-
-// Measures a text into textWidth right before it is drawn centred on x = 400.
-int CentredX(const char16_t* text, int font) {
-  g.textWidth = MeasureText(text, TextLength(text), font);
-  return 400 - g.textWidth / 2;
-}
-
 int CentredFormattedX(int font, const char16_t* pattern, int value) {
   g.textWidth = MeasureFormattedText(font, pattern, value);
   return 400 - g.textWidth / 2;
-}
-
-void DrawHeadline() {
-  SelectBlend(kBlendAlpha, 192);
-  PrintText(CentredX(kHeadline, g.font60) + 4, 204, kHeadline, ShadowColour(), g.font60);
-  SelectBlend(kBlendNone, 0);
-  PrintText(CentredX(kHeadline, g.font60), 200, kHeadline, White(), g.font60);
 }
 
 void DrawBonusLine() {
@@ -48,7 +32,7 @@ void DrawBonusLine() {
   SelectBlend(kBlendAlpha, 192);
   PrintFormattedText(CentredFormattedX(g.font36, kBonusPattern, bonus) + 2, 272, ShadowColour(), g.font36, kBonusPattern, bonus);
   SelectBlend(kBlendNone, 0);
-  PrintFormattedText(CentredFormattedX(g.font36, kBonusPattern, bonus), 270, White(), g.font36, kBonusPattern, bonus);
+  PrintFormattedText(CentredFormattedX(g.font36, kBonusPattern, bonus), 270, WhiteColour(), g.font36, kBonusPattern, bonus);
 }
 
 // Once the delay has run out the shown score counts up at double speed.
@@ -70,13 +54,7 @@ void ButtonInput(const ClearButton& button) {
   }
   // Hidden and inert until the count-up has arrived, and deaf while a fade runs.
   if (g.fade == FadeIdle && g.shownScore == g.score) {
-    if (g.hoverSoundLatch == 0) {
-      StartSound(g.hoverSound, kPlayBackground, 1);
-      g.hoverSoundLatch = 1;
-    }
-    g.hoverIndex = 0;
-    g.cursorKind = CursorHand;
-    if (ReadPointerButtons() == kMouseLeft && g.mouseLatch == 0) {
+    if (PointAtDialogButton(0)) {
       g.scene = button.scene;
       g.fade = FadeOut;
       g.fadeAlpha = 0;
@@ -90,21 +68,14 @@ void ButtonInput(const ClearButton& button) {
 void DrawButton(const ClearButton& button) {
   if (g.shownScore != g.score) return;
   bool hovered = g.hoverIndex == 0;
-  if (hovered) {
-    SelectBlend(kBlendAdd, 100);
-    FillBox(button.boxLeft, 380, button.boxRight, 420, PackRgb(63, 191, 255));
-    SelectBlend(kBlendNone, 0);
-  }
-  SelectBlend(kBlendAlpha, 192);
-  PrintText(CentredX(button.label, g.font36) + 2, 382, button.label, ShadowColour(), g.font36);
-  SelectBlend(kBlendNone, 0);
-  PrintText(CentredX(button.label, g.font36), 380, button.label, hovered ? HoverColour() : White(), g.font36);
+  if (hovered) DrawDialogHighlight(button.boxLeft, 380, button.boxRight, 420);
+  DrawShadowedCentredText(button.label, 380, g.font36, 2, hovered ? HoverColour() : WhiteColour());
 }
 
 }  // namespace
 
 void RunStageClearOverlay() {
-  DrawHeadline();
+  DrawShadowedCentredText(kHeadline, 200, g.font60, 4, WhiteColour());
   DrawBonusLine();
   CountDelay();
   const ClearButton& button = g.stage <= 5 ? kNextStageButton : kRankingButton;

@@ -41,6 +41,7 @@ struct Recorder {
   int nextHandle = 100;
   std::deque<int> messageBoxAnswers;
   std::function<void()> messageBoxHook;
+  std::function<void()> shutdownHook;
   LocalClock clock{2026, 12, 5, 18, 21, 30, 15, 0};
 };
 
@@ -161,6 +162,7 @@ int FontSizeOf(int font) {
 
 void QueueMessageBoxAnswer(int answer) { R().messageBoxAnswers.push_back(answer); }
 void SetMessageBoxHook(std::function<void()> hook) { R().messageBoxHook = std::move(hook); }
+void SetShutdownHook(std::function<void()> hook) { R().shutdownHook = std::move(hook); }
 void SetClock(const LocalClock& clock) { R().clock = clock; }
 
 }  // namespace rec
@@ -193,6 +195,7 @@ int StartupPlatform() {
 }
 int ShutdownPlatform() {
   Record("ShutdownPlatform", {});
+  if (R().shutdownHook) R().shutdownHook();
   return 0;
 }
 int PumpWindowMessages() {

@@ -85,6 +85,9 @@ int FontSizeOf(int font);
 // ---- Message boxes and clock ----
 void QueueMessageBoxAnswer(int answer);  // default: IDOK, or IDNO for Yes/No boxes
 void SetMessageBoxHook(std::function<void()> hook);  // runs inside each box, before it answers
+// Runs at the end of each ShutdownPlatform, once it is recorded (a fuzzer leaves a fatal error's
+// exit path from there).
+void SetShutdownHook(std::function<void()> hook);
 void SetClock(const LocalClock& clock);
 
 // ---- Files ----

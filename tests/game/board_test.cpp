@@ -35,7 +35,7 @@ std::string Where(int i) {
   return "(" + std::to_string(i / kBoardColumns) + ", " + std::to_string(i % kBoardColumns) + ")";
 }
 
-// The cells at which the planes differ, named, at most a few; empty when equal. `only` limits the
+// The cells at which the planes differ, named, at most a few; empty when equal. `ringOnly` limits the
 // comparison to the outer ring.
 std::string Differences(const Planes& a, const Planes& b, bool ringOnly = false) {
   std::string out;
@@ -333,113 +333,132 @@ TEST_F(BoardTest, AJewelThatFallsAndShiftsGlidesOnlySideways) {
 // A jewel of the expected board: its kind and the cell it stood in before the move.
 struct Jewel {
   int kind, row, column;
-  bool operator==(const Jewel& o) const { return kind == o.kind && row == o.row && column == o.column; }
 };
 
-// The board after clicking (row, column), as occupied columns from the left, each bottom to top:
-// the group found by a breadth-first walk, then every column packed, then empty columns dropped.
-std::vector<std::vector<Jewel>> ColumnsAfterMove(int row, int column) {
+// The board expected after a click: occupied columns from the left, each bottom to top.
+struct ExpectedBoard {
+  Jewel jewels[23][14];
+  int height[23];
+  int columns;
+};
+
+// The group found by a breadth-first walk, then every column packed, then empty columns dropped.
+// Fixed arrays throughout: the run makes thousands of moves and must stay quick under the sanitizers.
+void ExpectAfterMove(int row, int column, ExpectedBoard* out) {
   int kinds[kBoardRows][kBoardColumns];
   for (int r = 0; r < kBoardRows; ++r)
     for (int c = 0; c < kBoardColumns; ++c) kinds[r][c] = g.cells[CellIndex(r, c)];
-  int kind = kinds[row][column];
-  std::vector<std::pair<int, int>> open = {{row, column}};
+  const int kind = kinds[row][column];
+  int open[kBoardCells][2];
+  int openCount = 0;
   kinds[row][column] = 0;
-  while (!open.empty()) {
-    auto [r, c] = open.back();
-    open.pop_back();
+  open[openCount][0] = row;
+  open[openCount++][1] = column;
+  while (openCount > 0) {
+    --openCount;
+    const int r = open[openCount][0], c = open[openCount][1];
     const int dr[4] = {-1, 1, 0, 0}, dc[4] = {0, 0, -1, 1};
     for (int k = 0; k < 4; ++k) {
-      int nr = r + dr[k], nc = c + dc[k];
+      const int nr = r + dr[k], nc = c + dc[k];
       if (nr < 1 || nr > 14 || nc < 1 || nc > 23 || kinds[nr][nc] != kind) continue;
       kinds[nr][nc] = 0;
-      open.push_back({nr, nc});
+      open[openCount][0] = nr;
+      open[openCount++][1] = nc;
     }
   }
-  std::vector<std::vector<Jewel>> columns;
+  out->columns = 0;
   for (int c = 1; c <= 23; ++c) {
-    std::vector<Jewel> stack;
+    int h = 0;
     for (int r = 14; r >= 1; --r)
-      if (kinds[r][c] != 0) stack.push_back({kinds[r][c], r, c});
-    if (!stack.empty()) columns.push_back(stack);
+      if (kinds[r][c] != 0) out->jewels[out->columns][h++] = {kinds[r][c], r, c};
+    if (h > 0) out->height[out->columns++] = h;
   }
-  return columns;
 }
+
 bool HasPartner(int r, int c) {
   int k = Kind(r, c);
   return k != 0 && (Kind(r - 1, c) == k || Kind(r + 1, c) == k || Kind(r, c - 1) == k || Kind(r, c + 1) == k);
 }
 
+// What is wrong with the board after a move, or "" when it matches the expectation: the kinds,
+// packing toward row 14 and to the left, the kind planes, and the glide origins.
+std::string MoveFaults(const ExpectedBoard& want, const Planes& before, const Planes& fallen) {
+  for (int c = 1; c <= 23; ++c) {
+    const int height = c - 1 < want.columns ? want.height[c - 1] : 0;
+    for (int r = 14; r >= 1; --r) {
+      const int i = CellIndex(r, c);
+      const int j = 14 - r;
+      if (j >= height) {
+        if (g.cells[i] != 0 || g.shownKind[i] != 0) return Where(i) + ": not packed toward row 14 and to the left";
+        continue;
+      }
+      const Jewel& jewel = want.jewels[c - 1][j];
+      if (g.cells[i] != jewel.kind) return Where(i) + ": wrong jewel";
+      if (g.kindCopy[i] != g.cells[i] || g.shownKind[i] != g.cells[i]) return Where(i) + ": kind planes differ";
+      if (g.shuffleScratch[i] != 0) return Where(i) + ": scratch written";
+      // Glide origins on the moving axis alone: a shifted jewel glides from its old column at the
+      // height its new cell had; one that only fell glides from its old row.
+      if (jewel.column != c) {
+        if (g.drawX[i] != 32.0f * jewel.column || g.drawY[i] != fallen.drawY[i]) return Where(i) + ": sideways origin";
+      } else if (g.drawX[i] != before.drawX[i] || g.drawY[i] != (jewel.row != r ? 32.0f * jewel.row : before.drawY[i])) {
+        return Where(i) + ": falling origin";
+      }
+    }
+  }
+  return "";
+}
+
 TEST_F(BoardTest, RandomBoardsPlayedWithRandomClicksKeepEveryInvariant) {
   std::mt19937 clicks(2026);
   int moves = 0;
+  static ExpectedBoard expected;
+  static Planes before, fallen;
   for (int board = 0; board < 140; ++board) {
     int stage = board % 7;
     rec::SeedRandom(1000 + board);
     GenerateStage(stage);
     MarkRing();
+    const Planes generated = Take();
     std::uint8_t present[6];
     std::memcpy(present, g.kindPresent, sizeof present);
     for (;;) {
-      std::vector<int> choices;
+      int choices[kBoardCells];
+      int choiceCount = 0;
       for (int r = 1; r <= 14; ++r)
         for (int c = 1; c <= 23; ++c)
-          if (HasPartner(r, c)) choices.push_back(CellIndex(r, c));
-      if (choices.empty()) break;
-      int at = choices[std::uniform_int_distribution<std::size_t>(0, choices.size() - 1)(clicks)];
-      int row = at / kBoardColumns, column = at % kBoardColumns;
-      int kind = g.cells[at];
-      SCOPED_TRACE("board " + std::to_string(board) + " move " + std::to_string(moves) + " at " + Where(at));
+          if (HasPartner(r, c)) choices[choiceCount++] = CellIndex(r, c);
+      if (choiceCount == 0) break;
+      const int at = choices[std::uniform_int_distribution<int>(0, choiceCount - 1)(clicks)];
+      const int row = at / kBoardColumns, column = at % kBoardColumns;
+      const int kind = g.cells[at];
+      auto move = [&] { return "board " + std::to_string(board) + ", move at " + Where(at); };
 
-      std::vector<std::vector<Jewel>> expected = ColumnsAfterMove(row, column);
+      ExpectAfterMove(row, column, &expected);
       int countBefore[7] = {};
       for (int i = 0; i < kBoardCells; ++i) ++countBefore[g.cells[i]];
-      Planes before = Take();
+      before = Take();
 
       g.removedCount = 0;
       FloodRemove(row, column, kind);
-      ASSERT_GE(g.removedCount, 2);
-      ASSERT_EQ(g.kindCopy[at], kind) << "the caller reads the group's kind here";
+      ASSERT_GE(g.removedCount, 2) << move();
+      ASSERT_EQ(g.kindCopy[at], kind) << move() << ": the caller reads the group's kind here";
       ApplyGravity();
-      Planes fallen = Take();
+      fallen = Take();
       CloseEmptyColumns();
       ++moves;
 
       int countAfter[7] = {};
       for (int i = 0; i < kBoardCells; ++i) ++countAfter[g.cells[i]];
-      for (int k = 1; k <= 6; ++k)
-        ASSERT_EQ(countAfter[k], countBefore[k] - (k == kind ? g.removedCount : 0)) << "kind " << k;
-
-      for (int c = 1; c <= 23; ++c) {
-        std::vector<Jewel> none;
-        const std::vector<Jewel>& want = c - 1 < static_cast<int>(expected.size()) ? expected[c - 1] : none;
-        for (int r = 14; r >= 1; --r) {
-          int i = CellIndex(r, c);
-          std::size_t j = static_cast<std::size_t>(14 - r);
-          if (j >= want.size()) {
-            ASSERT_EQ(g.cells[i], 0) << Where(i) << ": columns packed toward row 14 and to the left";
-            ASSERT_EQ(g.shownKind[i], 0) << Where(i);
-            continue;
-          }
-          const Jewel& jewel = want[j];
-          ASSERT_EQ(g.cells[i], jewel.kind) << Where(i);
-          ASSERT_EQ(g.kindCopy[i], jewel.kind) << Where(i);
-          ASSERT_EQ(g.shownKind[i], jewel.kind) << Where(i);
-          ASSERT_EQ(g.shuffleScratch[i], 0) << Where(i);
-          // Glide origins on the moving axis alone: a shifted jewel glides from its old column at
-          // the height its new cell had; one that only fell glides from its old row.
-          if (jewel.column != c) {
-            ASSERT_EQ(g.drawX[i], 32.0f * jewel.column) << Where(i);
-            ASSERT_EQ(g.drawY[i], fallen.drawY[i]) << Where(i);
-          } else {
-            ASSERT_EQ(g.drawX[i], before.drawX[i]) << Where(i);
-            ASSERT_EQ(g.drawY[i], jewel.row != r ? 32.0f * jewel.row : before.drawY[i]) << Where(i);
-          }
-        }
+      for (int k = 1; k <= 6; ++k) {
+        if (countAfter[k] != countBefore[k] - (k == kind ? g.removedCount : 0))
+          FAIL() << move() << ": count of kind " << k << " went from " << countBefore[k] << " to " << countAfter[k]
+                 << " with " << g.removedCount << " removed";
       }
-      ASSERT_EQ(Differences(before, Take(), true), "") << "outer ring written";
-      ASSERT_EQ(std::memcmp(present, g.kindPresent, sizeof present), 0);
+      const std::string faults = MoveFaults(expected, before, fallen);
+      if (!faults.empty()) FAIL() << move() << ": " << faults;
+      if (std::memcmp(present, g.kindPresent, sizeof present) != 0) FAIL() << move() << ": kindPresent changed";
     }
+    ASSERT_EQ(Differences(generated, Take(), true), "") << "board " << board << ": outer ring written";
   }
   EXPECT_GT(moves, 3000);
 }
