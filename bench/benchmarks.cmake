@@ -3,3 +3,9 @@ find_package(benchmark REQUIRED)
 
 add_executable(logic_bench ${CMAKE_CURRENT_LIST_DIR}/logic_bench.cpp)
 target_link_libraries(logic_bench PRIVATE zk_game zk_platform_recording benchmark::benchmark)
+
+# The whole game on the real SDL platform (software renderer): CPU per title and play frame.
+if(TARGET zk_platform_sdl)
+  add_executable(frame_bench ${CMAKE_CURRENT_LIST_DIR}/frame_bench.cpp)
+  target_link_libraries(frame_bench PRIVATE zk_game zk_platform_sdl benchmark::benchmark)
+endif()

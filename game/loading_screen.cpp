@@ -3,8 +3,6 @@
 #include "platform.h"
 #include "startup.h"
 
-namespace {
-
 // Any queued load whose state reads -1 ends the program; pictures are checked first.
 void CheckQueuedLoads() {
   const std::int32_t images[] = {g.partsImage, g.frameImage, g.checkImage, g.titleImage, g.cursorImage, g.rouletteFrameImage};
@@ -14,8 +12,6 @@ void CheckQueuedLoads() {
   for (std::int32_t sound : sounds)
     if (HandleLoadState(sound) == -1) FatalLoadError(1);
 }
-
-}  // namespace
 
 void ShowLoadingScreen(int mascotImage, int waitImage) {
   const char16_t kPattern[] = u"読み込み中... %.0f％";

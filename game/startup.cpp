@@ -79,6 +79,10 @@ int StartUpGame() {
   SetAsyncLoading(0);
 
   ShowLoadingScreen(mascotImage, waitImage);
+  // The loading screen checks only while it shows frames: a load that failed before its first
+  // pass or after its last would otherwise go unreported and leave the game drawing with a dead
+  // handle.
+  CheckQueuedLoads();
 
   int markerImage = MakeSubImage(0, 240, 24, 38, g.rouletteFrameImage);
 

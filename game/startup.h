@@ -12,5 +12,7 @@ int StartUpGame();
 void ShowLoadingScreen(int mascotImage, int waitImage);
 // Releases every handle and ends the platform.
 void ShutDownGame();
+// Ends the program with the load error when a queued picture or sound has failed.
+void CheckQueuedLoads();
 // kind 1: a sound failed to load; kind 2: a picture. Shows the error and ends the process (-1).
 [[noreturn]] void FatalLoadError(int kind);

@@ -66,7 +66,7 @@ SDL_BlendMode PreparedMode(SDL_Texture* texture) {
 // Pictures drawn without blending go straight into the software renderer's surface when it can
 // take them; false when the renderer has to draw.
 bool DrawDirect(const Image& image, const SDL_Rect& source, int x, int y) {
-  if (g_blend.mode != kBlendNone || image.data->pixels.empty()) return false;
+  if (g_blend.mode != kBlendNone || image.data->spans.Empty()) return false;
   SDL_Surface* surface = DirectSurface();
   if (!surface) return false;
   BlendIntoSurface(*image.data, source, surface, x, y);

@@ -61,7 +61,8 @@ std::unique_ptr<Resource> DecodeImageFile(const std::string& path) {
   auto data = std::make_shared<PictureData>();
   if (!DecodePng(bytes.data(), bytes.size(), &data->pixels, &data->width, &data->height)) return nullptr;
   data->alpha.Build(data->pixels.data(), data->width, data->height);
-  data->spans.Build(data->pixels.data(), data->width, data->height);
+  // Only the software renderer blends from the pixels (set at start-up, before any worker runs).
+  if (SoftwareRenderer()) data->spans.Build(data->pixels.data(), data->width, data->height);
   auto image = std::make_unique<Image>();
   image->area = SDL_Rect{0, 0, data->width, data->height};
   image->data = std::move(data);

@@ -9,6 +9,10 @@ namespace {
 bool g_inputStarted = false;
 bool g_realPointer = false;  // the video driver knows where the pointer is outside the window
 int g_cursorShown = -1;  // what SDL was last told, -1 unknown
+// Pressed since the last pump: a quick click (a touchpad tap) or key tap shorter than a frame
+// would otherwise never be seen by the once-per-frame reads.
+int g_tappedButtons = 0;
+bool g_tappedKeys[SDL_NUM_SCANCODES] = {};
 
 // Scan codes 0x00..0x58 of the main block (set 1), in order.
 const SDL_Scancode kMainBlock[0x59] = {
@@ -75,6 +79,23 @@ void StartInput() {
 void StopInput() {
   g_inputStarted = false;
   g_cursorShown = -1;
+  BeginInputFrame();
+}
+
+void BeginInputFrame() {
+  g_tappedButtons = 0;
+  for (bool& key : g_tappedKeys) key = false;
+}
+
+void NoteInputEvent(const SDL_Event& event) {
+  if (event.type == SDL_MOUSEBUTTONDOWN) {
+    if (event.button.button == SDL_BUTTON_LEFT) g_tappedButtons |= kMouseLeft;
+    if (event.button.button == SDL_BUTTON_RIGHT) g_tappedButtons |= kMouseRight;
+    if (event.button.button == SDL_BUTTON_MIDDLE) g_tappedButtons |= kMouseMiddle;
+  } else if (event.type == SDL_KEYDOWN && !event.key.repeat) {
+    SDL_Scancode scancode = event.key.keysym.scancode;
+    if (scancode > SDL_SCANCODE_UNKNOWN && scancode < SDL_NUM_SCANCODES) g_tappedKeys[scancode] = true;
+  }
 }
 
 }  // namespace sdlp
@@ -86,7 +107,7 @@ int IsKeyDown(int scanCode) {
   int count = 0;
   const Uint8* keys = SDL_GetKeyboardState(&count);
   if (!keys) return -1;
-  return scancode < count && keys[scancode] ? 1 : 0;
+  return (scancode < count && keys[scancode]) || sdlp::g_tappedKeys[scancode] ? 1 : 0;
 }
 
 int ReadPointerPosition(int* x, int* y) {
@@ -119,7 +140,7 @@ int ReadPointerPosition(int* x, int* y) {
 int ReadPointerButtons() {
   if (!sdlp::MainWindow()) return 0;
   Uint32 state = SDL_GetMouseState(nullptr, nullptr);
-  int mask = 0;
+  int mask = sdlp::g_tappedButtons;
   if (state & SDL_BUTTON_LMASK) mask |= kMouseLeft;
   if (state & SDL_BUTTON_RMASK) mask |= kMouseRight;
   if (state & SDL_BUTTON_MMASK) mask |= kMouseMiddle;

@@ -122,6 +122,10 @@ void MapWindowToPicture(int windowX, int windowY, int winW, int winH, int picW, 
 SDL_Scancode ScancodeFromKeyCode(int scanCode);
 void StartInput();  // StartupPlatform
 void StopInput();   // ShutdownPlatform
+// PumpWindowMessages: forgets the presses of the frame before, then notes each event's presses,
+// so a button or key pressed and released between two frames still reads as down for one frame.
+void BeginInputFrame();
+void NoteInputEvent(const SDL_Event& event);
 
 // ---- System (system file) ----
 // Seeds the random-number generator: from ZAKURIMO_RANDOM_SEED when set, else from the system.

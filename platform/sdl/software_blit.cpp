@@ -97,15 +97,24 @@ void BlendIntoSurface(const PictureData& picture, const SDL_Rect& source, SDL_Su
     const std::uint32_t* from = pixels + static_cast<std::size_t>(row) * picture.width + left;
     auto* to = reinterpret_cast<std::uint32_t*>(targetRow) + x;
     const SpanMap::Run* end = picture.spans.RowEnd(row);
+    int copyFrom = -1, copyTo = -1;  // solid runs side by side (cut only at the column groups) copy as one
     for (const SpanMap::Run* run = picture.spans.From(row, left); run != end && run->x < right; ++run) {
       int a = std::max<int>(run->x, left), b = std::min<int>(run->x + run->length, right);
       if (a >= b) continue;
+      if (run->solid && a == copyTo) {
+        copyTo = b;
+        continue;
+      }
+      if (copyTo > copyFrom) std::memcpy(to + (copyFrom - left), from + (copyFrom - left), static_cast<std::size_t>(copyTo - copyFrom) * 4);
+      copyFrom = copyTo = -1;
       if (run->solid) {
-        std::memcpy(to + (a - left), from + (a - left), static_cast<std::size_t>(b - a) * 4);
+        copyFrom = a;
+        copyTo = b;
       } else {
         OverRun(from + (a - left), to + (a - left), b - a);
       }
     }
+    if (copyTo > copyFrom) std::memcpy(to + (copyFrom - left), from + (copyFrom - left), static_cast<std::size_t>(copyTo - copyFrom) * 4);
   }
 }
 

@@ -37,6 +37,9 @@ struct Audio {
   std::thread opener;
   // Decoding holds this shared; closing the mixer takes it whole, so it never closes mid-decode.
   std::shared_mutex inUse;
+  // SDL_mixer 2.6 cannot open two MP3s at once (its decoder set-up is not thread-safe): loads and
+  // frees of decoded sounds take turns.
+  std::mutex decoding;
   // Main thread only.
   std::vector<bool> channelTaken;
   const void* musicOwner = nullptr;  // the streamed sound that last started the music
@@ -84,6 +87,7 @@ struct Sound : Resource {
 
   ~Sound() override {
     Audio& a = A();
+    std::lock_guard<std::mutex> turn(a.decoding);
     if (music) {
       if (a.musicOwner == this) {
         Mix_HaltMusic();
@@ -120,6 +124,7 @@ std::unique_ptr<Resource> DecodeSound(const std::string& path, int buffers) {
     return sound;
   }
   const int size = static_cast<int>(sound->bytes.size());
+  std::lock_guard<std::mutex> turn(A().decoding);
   if (buffers == 1) {
     // Only one piece streams at a time (the mixer's music), which is how music is played anyway.
     Mix_Music* music = Mix_LoadMUSType_RW(SDL_RWFromConstMem(sound->bytes.data(), size), MUS_MP3, 1);

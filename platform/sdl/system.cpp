@@ -114,7 +114,14 @@ int MessageBoxW(WindowHandle owner, const char16_t* text, const char16_t* captio
   box.numbuttons = count;
   box.buttons = buttons;
   int pressed = -1;
-  if (SDL_ShowMessageBox(&box, &pressed) != 0) return unchanged;
+  int shown = SDL_ShowMessageBox(&box, &pressed);
+  if (box.window && !(SDL_GetWindowFlags(box.window) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN))) {
+    // Give the input focus back: without a window manager nobody else does, and the game would
+    // stand still as an inactive window after the box.
+    SDL_RaiseWindow(box.window);
+    SDL_SetWindowInputFocus(box.window);
+  }
+  if (shown != 0) return unchanged;
   // Closing the box by its frame presses no button: that too changes nothing.
   return pressed == IDYES || pressed == IDNO || pressed == IDOK ? pressed : unchanged;
 }

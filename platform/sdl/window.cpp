@@ -2,6 +2,7 @@
 // per-frame event pump (standing still while the window is inactive) and the paced presentation.
 #include "platform.h"
 #include "sdl_core.h"
+#include "test_hooks.h"
 #include "text_format.h"
 
 #include <algorithm>
@@ -98,6 +99,7 @@ void ApplyIcon() {
 }
 
 void HandleEvent(const SDL_Event& event) {
+  NoteInputEvent(event);
   if (event.type == SDL_QUIT) {
     g_state.closed = true;
     return;
@@ -276,8 +278,10 @@ int AllowWindowResize() {
 int StartupPlatform() {
   using namespace sdlp;
   if (g_state.started) return 0;
-  // Tools find the window by its class; the caption is UTF-8, which they cannot match.
-  SDL_SetHint("SDL_VIDEO_X11_WMCLASS", "zakurimo");
+  // Tools find the window by its class; the caption is UTF-8, which they cannot match. SDL reads
+  // the class from the environment when the video driver starts (a user's own setting stays).
+  SDL_setenv("SDL_VIDEO_X11_WMCLASS", "zakurimo", 0);
+  SDL_setenv("SDL_VIDEO_WAYLAND_WMCLASS", "zakurimo", 0);
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     std::fprintf(stderr, "zakurimo: SDL video: %s\n", SDL_GetError());
@@ -322,6 +326,7 @@ int PumpWindowMessages() {
   using namespace sdlp;
   if (!g_state.started) return -1;
   FinishReadyLoads();
+  BeginInputFrame();
   SDL_Event event;
   while (SDL_PollEvent(&event)) HandleEvent(event);
   bool waited = false;
@@ -352,6 +357,7 @@ int PresentFrame() {
     SDL_RenderPresent(g_state.renderer);
     g_state.lastPresent = Clock::now();
     g_state.scheduled = true;
+    NoteFramePresented();
     return 0;
   }
   long long rate = g_settings.refreshRate;
@@ -372,5 +378,6 @@ int PresentFrame() {
     std::this_thread::sleep_until(deadline(g_state.framesScheduled));
   }
   SDL_RenderPresent(g_state.renderer);
+  NoteFramePresented();
   return 0;
 }

@@ -217,11 +217,20 @@ TEST_F(StartupTest, LoadingScreenShowsProgressMascotSignAndPercentage) {
   EXPECT_EQ(rec::CountOf("ReleaseHandle"), 8);
 }
 
-TEST_F(StartupTest, LoadingScreenWithNothingPendingShowsNoPass) {
+TEST_F(StartupTest, LoadingScreenWithNothingPendingShowsNoPassButTheLoadsAreStillChecked) {
   rec::ScriptPendingCounts({0, 0});
   ASSERT_EQ(StartUpGame(), 0);
   EXPECT_EQ(rec::CountOf("PresentFrame"), 0);
-  EXPECT_EQ(rec::CountOf("HandleLoadState"), 0);
+  EXPECT_EQ(rec::CountOf("WipeBackBuffer"), 0);
+  // One check of all eleven queued loads after the loading screen.
+  EXPECT_EQ(rec::CountOf("HandleLoadState"), 11);
+}
+
+TEST_F(StartupTest, ALoadThatFailedBeforeTheLoadingScreenShowedAFrameIsStillFatal) {
+  PrintBoxesToStderr();
+  rec::FailLoad("data\\graphics\\frame.png");
+  rec::ScriptPendingCounts({0, 0});
+  EXPECT_EXIT(StartUpGame(), testing::ExitedWithCode(255), "BOX\\[テクスチャーの読み込みに失敗しました。\\|ザクリモ\\|16\\]");
 }
 
 TEST_F(StartupTest, LoadingScreenReportsAFailedPictureBeforeAFailedSound) {

@@ -2,6 +2,7 @@
 // sub-pictures and fractional, scaled and turned blits.
 #include "platform.h"
 #include "platform_test_support.h"
+#include "sdl_core.h"
 
 #include <png.h>
 
@@ -272,6 +273,51 @@ TEST(Drawing, NothingDrawsBeforeStartUp) {
   EXPECT_EQ(WipeBackBuffer(), -1);
   EXPECT_EQ(PresentFrame(), -1);
   EXPECT_EQ(LoadImageToHandle("nothing.png", 1), -1);
+}
+
+}  // namespace
+
+namespace {
+
+using zktest::Near;
+using zktest::PixelAt;
+
+class SoftwareRenderer : public zktest::PlatformTest {
+ protected:
+  SoftwareRenderer() : PlatformTest("software") {}
+};
+
+TEST_F(SoftwareRenderer, BlendsStraightIntoTheWindowAndFallsBackWhenScaled) {
+  ASSERT_TRUE(sdlp::SoftwareRenderer());
+  EXPECT_NE(sdlp::DirectSurface(), nullptr);
+  int picture = LoadPicture("half.png", zktest::SolidPng(4, 4, {255, 0, 0}, 128));
+  // A scaled window: the renderer draws, from a texture made on first use.
+  SDL_SetWindowSize(sdlp::MainWindow(), 1600, 1200);
+  PumpWindowMessages();
+  EXPECT_EQ(sdlp::DirectSurface(), nullptr);
+  FillBox(0, 0, 800, 600, PackRgb(0, 0, 255));
+  EXPECT_EQ(BlitImage(10, 10, picture, 1), 0);
+  EXPECT_TRUE(Near(PixelAt(21, 21), {128, 0, 127}));  // read back in window pixels: picture (10, 10) at twice
+  // Back at the picture's size: straight into the window again.
+  SDL_SetWindowSize(sdlp::MainWindow(), 800, 600);
+  PumpWindowMessages();
+  EXPECT_NE(sdlp::DirectSurface(), nullptr);
+  FillBox(0, 0, 800, 600, PackRgb(0, 0, 255));
+  EXPECT_EQ(BlitImage(10, 10, picture, 1), 0);
+  EXPECT_TRUE(Near(PixelAt(11, 11), {128, 0, 127}));
+}
+
+TEST_F(SoftwareRenderer, DirectBlitsClipAtEveryEdge) {
+  int picture = LoadPicture("green.png", zktest::SolidPng(16, 16, {0, 255, 0}));
+  for (auto [x, y] : {std::pair{-8, -8}, {792, -8}, {-8, 592}, {792, 592}, {-100, 300}, {900, 300}, {300, 700}}) {
+    EXPECT_EQ(BlitImage(x, y, picture, 1), 0) << x << "," << y;
+    EXPECT_EQ(BlitImagePartAtFloat(static_cast<float>(x), static_cast<float>(y), 0, 0, 16, 16, picture), 0);
+  }
+  EXPECT_TRUE(Near(PixelAt(0, 0), {0, 255, 0}));
+  EXPECT_TRUE(Near(PixelAt(7, 7), {0, 255, 0}));
+  EXPECT_TRUE(Near(PixelAt(8, 8), {0, 0, 0}));
+  EXPECT_TRUE(Near(PixelAt(799, 599), {0, 255, 0}));
+  EXPECT_TRUE(Near(PixelAt(791, 591), {0, 0, 0}));
 }
 
 }  // namespace

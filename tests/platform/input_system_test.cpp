@@ -42,6 +42,47 @@ TEST_F(Input, KeysReadUpAndButtonsReadNone) {
   EXPECT_EQ(ReadPointerButtons(), 0);
 }
 
+// A press and release that both fall between two frames still read as down in the next frame,
+// and only in that one.
+TEST_F(Input, TapsShorterThanAFrameAreSeenOnce) {
+  PumpWindowMessages();
+  SDL_Window* window = SDL_GetWindowFromID(1);
+  Uint32 windowId = window ? SDL_GetWindowID(window) : 0;
+  auto push = [&](Uint32 type, Uint8 button) {
+    SDL_Event event{};
+    event.type = type;
+    event.button.windowID = windowId;
+    event.button.button = button;
+    event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    SDL_PushEvent(&event);
+  };
+  auto pushKey = [&](Uint32 type, SDL_Scancode scancode) {
+    SDL_Event event{};
+    event.type = type;
+    event.key.windowID = windowId;
+    event.key.keysym.scancode = scancode;
+    event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    SDL_PushEvent(&event);
+  };
+  push(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT);
+  push(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT);
+  pushKey(SDL_KEYDOWN, SDL_SCANCODE_ESCAPE);
+  pushKey(SDL_KEYUP, SDL_SCANCODE_ESCAPE);
+  PumpWindowMessages();
+  EXPECT_EQ(ReadPointerButtons(), kMouseLeft);
+  EXPECT_EQ(ReadPointerButtons(), kMouseLeft);  // every read of that frame
+  EXPECT_EQ(IsKeyDown(kScanEscape), 1);
+  EXPECT_EQ(IsKeyDown(kScanZ), 0);
+  PumpWindowMessages();
+  EXPECT_EQ(ReadPointerButtons(), 0);
+  EXPECT_EQ(IsKeyDown(kScanEscape), 0);
+
+  push(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT);
+  push(SDL_MOUSEBUTTONUP, SDL_BUTTON_RIGHT);
+  PumpWindowMessages();
+  EXPECT_EQ(ReadPointerButtons(), kMouseRight);
+}
+
 TEST_F(Input, TheSystemCursorShowsAndHides) {
   EXPECT_EQ(ShowSystemCursor(0), 0);
   EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);

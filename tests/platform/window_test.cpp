@@ -60,7 +60,7 @@ TEST(Startup, TheWindowTakesTheSettingsGivenBeforehand) {
   SDL_GetWindowSize(window, &width, &height);
   EXPECT_EQ(width, 800);
   EXPECT_EQ(height, 600);
-  EXPECT_STREQ(SDL_GetHint("SDL_VIDEO_X11_WMCLASS"), "zakurimo");
+  EXPECT_STREQ(SDL_getenv("SDL_VIDEO_X11_WMCLASS"), "zakurimo");
   EXPECT_EQ(StartupPlatform(), 0);  // a second start changes nothing
   EXPECT_EQ(ShutdownPlatform(), 0);
   EXPECT_EQ(QueryTopWindow(), nullptr);

@@ -1,0 +1,102 @@
+// CPU per frame of the whole game on the real SDL platform and its software renderer: one title
+// frame and one play frame (stage 6 board) per iteration, paced as the game runs. Reports the main
+// thread's CPU time ("CPU") and, in the _process variants, that of every thread (music mixing and
+// the loader included). Uses the display in DISPLAY (run it under Xvfb), else SDL's dummy driver.
+//
+//   frame_bench [--data PATH/data.bin] [Google Benchmark flags]
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "frame_loop.h"
+#include "game_state.h"
+#include "startup.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void TitleAtRest() {
+  // Back to the title as the play-to-title completion would, then past its fade-in.
+  if (g.scene != Title) {
+    g.scene = PlayToTitle;
+    g.fade = FadeFinished;
+  }
+  for (int i = 0; i < 70; ++i) RunFrame();
+}
+
+void PlayAtRest() {
+  // Into stage 6 as the next-stage completion would, then past its fade and slide-in.
+  g.stage = 5;
+  g.scene = NextStage;
+  g.fade = FadeFinished;
+  for (int i = 0; i < 120; ++i) RunFrame();
+}
+
+void BM_TitleFrame(benchmark::State& state) {
+  TitleAtRest();
+  for (auto _ : state) RunFrame();
+}
+
+void BM_PlayFrame(benchmark::State& state) {
+  PlayAtRest();
+  for (auto _ : state) RunFrame();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string data;
+  std::vector<char*> rest = {argv[0]};
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--data") == 0 && i + 1 < argc) data = argv[++i];
+    else rest.push_back(argv[i]);
+  }
+  if (data.empty()) data = (fs::path(argv[0]).parent_path() / ".." / "data.bin").string();
+  if (!fs::exists(data)) {
+    std::fprintf(stderr, "frame_bench: no data.bin at %s (give --data)\n", data.c_str());
+    return 2;
+  }
+  // The game reads data.bin and writes save.dat in its working directory: a scratch one.
+  fs::path dir = fs::temp_directory_path() / ("zakurimo-frame-bench-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  fs::copy_file(fs::absolute(data), dir / "data.bin", fs::copy_options::overwrite_existing);
+  fs::current_path(dir);
+
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  if (!std::getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "dummy", 0);
+  setenv("SDL_RENDER_DRIVER", "software", 0);
+
+  if (StartUpGame() != 0) {
+    std::fprintf(stderr, "frame_bench: the game did not start\n");
+    return 2;
+  }
+  // 600 frames each: 10 s at 60 frames a second, since every frame is paced.
+  benchmark::RegisterBenchmark("BM_TitleFrame", BM_TitleFrame)->Iterations(600)->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("BM_PlayFrame", BM_PlayFrame)->Iterations(600)->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("BM_TitleFrame_process", BM_TitleFrame)
+      ->Iterations(600)
+      ->MeasureProcessCPUTime()
+      ->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("BM_PlayFrame_process", BM_PlayFrame)
+      ->Iterations(600)
+      ->MeasureProcessCPUTime()
+      ->Unit(benchmark::kMicrosecond);
+
+  int count = static_cast<int>(rest.size());
+  benchmark::Initialize(&count, rest.data());
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  ShutDownGame();
+  std::error_code ignored;
+  fs::current_path(fs::temp_directory_path());
+  fs::remove_all(dir, ignored);
+  return 0;
+}
