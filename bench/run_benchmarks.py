@@ -183,7 +183,10 @@ def main():
         display = xvfb.number if xvfb else None
         runner = Runner(args.build.resolve(), display)
         where = f"Xvfb :{display}" if xvfb else "SDL dummy video driver"
-        print(f"Running against {runner.build} on {where}, software renderer, dummy audio.\n", flush=True)
+        # The figures are CPU-bound: on a machine busy with other work (or hyperthreads shared with
+        # it) they come out higher; the load average says how busy it was.
+        print(f"Running against {runner.build} on {where}, software renderer, dummy audio; "
+              f"load average {os.getloadavg()[0]:.1f} on {os.cpu_count()} CPUs.\n", flush=True)
 
         # Start-up: one warm-up run (page cache), then the measured ones.
         runner.run_game(1)
@@ -227,6 +230,7 @@ def main():
         if xvfb:
             xvfb.close()
 
+    print(f"(load average at the end {os.getloadavg()[0]:.1f})")
     width = max(len(r[0]) for r in results)
     for figure, measured, target, met in results:
         print(f"{figure:<{width}}  {measured:<44}  target {target:<24} {'ok' if met else 'MISSED'}")

@@ -109,13 +109,19 @@ int CopyRegion(SDL_Renderer* renderer, Image& image, const SDL_Rect& source, int
   return result;
 }
 
-// The same at a fractional position and any size, as one piece. The software renderer drops the fraction, and
-// so does the direct path.
-int CopyRegionAt(SDL_Renderer* renderer, Image& image, const SDL_Rect& source, const SDL_FRect& target) {
+// The same at a fractional position and any size, as one piece. Unscaled pictures land on the
+// nearest whole pixel (as a pixel-centre sampler puts them) on every renderer: a jewel whose glide
+// has come to rest a hair short of its cell, at 447.99997, is drawn at 448, not a pixel off.
+int CopyRegionAt(SDL_Renderer* renderer, Image& image, const SDL_Rect& source, const SDL_FRect& where) {
   AlphaMap::Class kind = image.data->alpha.Classify(source);
   if (kind == AlphaMap::Clear) return 0;
+  SDL_FRect target = where;
   bool unscaled = target.w == static_cast<float>(source.w) && target.h == static_cast<float>(source.h);
-  if (unscaled && DrawDirect(image, source, static_cast<int>(target.x), static_cast<int>(target.y))) return 0;
+  if (unscaled) {
+    target.x = std::floor(target.x + 0.5f);
+    target.y = std::floor(target.y + 0.5f);
+    if (DrawDirect(image, source, static_cast<int>(target.x), static_cast<int>(target.y))) return 0;
+  }
   SDL_Texture* texture = PreparedTexture(image);
   if (!texture) return -1;
   SDL_SetTextureBlendMode(texture, PieceMode(kind, PreparedMode(texture)));

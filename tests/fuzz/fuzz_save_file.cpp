@@ -106,6 +106,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   if (!mkdtemp(g_scratch.data())) Fail("no scratch directory");
   g_home = open(".", O_RDONLY | O_DIRECTORY);
   if (g_home < 0) Fail("cannot keep the working directory");
+  std::atexit([] {
+    std::remove((g_scratch + "/save.dat").c_str());
+    rmdir(g_scratch.c_str());
+  });
   g_baselineDescriptor = NextFreeDescriptor();
   return 0;
 }

@@ -204,6 +204,13 @@ TEST_P(Renderers, FractionalPositionsDrawAtTheCoveredPixels) {
   EXPECT_TRUE(Near(PixelAt(70, 60), {255, 255, 255}));
   EXPECT_TRUE(Near(PixelAt(52, 60), {0, 0, 0}));
   EXPECT_TRUE(Near(PixelAt(72, 60), {0, 0, 0}));
+  // A glide that stalls a hair short of its cell (float steps of a fifth never quite arrive) is
+  // drawn on the cell, on every renderer.
+  BlitImagePartAtFloat(99.99997f, 119.99997f, 2, 2, 2, 2, picture);
+  EXPECT_TRUE(Near(PixelAt(100, 120), {255, 255, 255}));
+  EXPECT_TRUE(Near(PixelAt(101, 121), {255, 255, 255}));
+  EXPECT_TRUE(Near(PixelAt(99, 119), {0, 0, 0}));
+  EXPECT_TRUE(Near(PixelAt(102, 120), {0, 0, 0}));
 }
 
 // 4 x 2: row 0 red with a yellow first pixel, row 1 blue.
