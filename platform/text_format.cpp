@@ -6,23 +6,23 @@
 
 namespace {
 
-// One conversion spec: flags, width and precision as printf reads them.
-struct Spec {
+// One conversion: flags, width and precision as printf reads them.
+struct Conversion {
   bool left = false, plus = false, space = false, zero = false;
   int width = 0;
   int precision = -1;
 };
 
-void Pad(std::u16string& out, const std::u16string& body, const Spec& spec, bool numeric) {
-  int pad = spec.width - static_cast<int>(body.size());
+void Pad(std::u16string& out, const std::u16string& body, const Conversion& conversion, bool numeric) {
+  int pad = conversion.width - static_cast<int>(body.size());
   if (pad <= 0) {
     out += body;
     return;
   }
-  if (spec.left) {
+  if (conversion.left) {
     out += body;
     out.append(static_cast<size_t>(pad), u' ');
-  } else if (spec.zero && numeric) {
+  } else if (conversion.zero && numeric) {
     // Zeros go after the sign.
     size_t signLength = (!body.empty() && (body[0] == u'-' || body[0] == u'+' || body[0] == u' ')) ? 1 : 0;
     out += body.substr(0, signLength);
@@ -40,26 +40,26 @@ std::u16string Ascii(const char* text) {
   return result;
 }
 
-std::u16string FormatInteger(long long value, const Spec& spec) {
+std::u16string FormatInteger(long long value, const Conversion& conversion) {
   char digits[32];
   unsigned long long magnitude = value < 0 ? 0ULL - static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value);
   std::snprintf(digits, sizeof digits, "%llu", magnitude);
   std::u16string body;
   if (value < 0) body += u'-';
-  else if (spec.plus) body += u'+';
-  else if (spec.space) body += u' ';
-  if (spec.precision >= 0) {
-    int zeros = spec.precision - static_cast<int>(std::strlen(digits));
+  else if (conversion.plus) body += u'+';
+  else if (conversion.space) body += u' ';
+  if (conversion.precision >= 0) {
+    int zeros = conversion.precision - static_cast<int>(std::strlen(digits));
     if (zeros > 0) body.append(static_cast<size_t>(zeros), u'0');
   }
   body += Ascii(digits);
   return body;
 }
 
-std::u16string FormatFloat(double value, const Spec& spec) {
+std::u16string FormatFloat(double value, const Conversion& conversion) {
   char format[16];
-  int precision = spec.precision < 0 ? 6 : (spec.precision > 40 ? 40 : spec.precision);
-  std::snprintf(format, sizeof format, "%%%s%s.%df", spec.plus ? "+" : "", spec.space ? " " : "", precision);
+  int precision = conversion.precision < 0 ? 6 : (conversion.precision > 40 ? 40 : conversion.precision);
+  std::snprintf(format, sizeof format, "%%%s%s.%df", conversion.plus ? "+" : "", conversion.space ? " " : "", precision);
   char buffer[512];
   int length = std::snprintf(buffer, sizeof buffer, format, value);
   if (length < 0) return u"";
@@ -89,23 +89,23 @@ std::u16string FormatUtf16V(const char16_t* pattern, va_list args) {
       out += u'%';
       continue;
     }
-    Spec spec;
+    Conversion conversion;
     for (;; ++p) {
-      if (*p == u'-') spec.left = true;
-      else if (*p == u'+') spec.plus = true;
-      else if (*p == u' ') spec.space = true;
-      else if (*p == u'0') spec.zero = true;
+      if (*p == u'-') conversion.left = true;
+      else if (*p == u'+') conversion.plus = true;
+      else if (*p == u' ') conversion.space = true;
+      else if (*p == u'0') conversion.zero = true;
       else break;
     }
     while (*p >= u'0' && *p <= u'9') {
-      if (spec.width < 10000) spec.width = spec.width * 10 + (*p - u'0');
+      if (conversion.width < 10000) conversion.width = conversion.width * 10 + (*p - u'0');
       ++p;
     }
     if (*p == u'.') {
       ++p;
-      spec.precision = 0;
+      conversion.precision = 0;
       while (*p >= u'0' && *p <= u'9') {
-        if (spec.precision < 10000) spec.precision = spec.precision * 10 + (*p - u'0');
+        if (conversion.precision < 10000) conversion.precision = conversion.precision * 10 + (*p - u'0');
         ++p;
       }
     }
@@ -118,19 +118,19 @@ std::u16string FormatUtf16V(const char16_t* pattern, va_list args) {
       case u'd':
       case u'i': {
         long long value = isLong ? va_arg(args, long) : va_arg(args, int);
-        Pad(out, FormatInteger(value, spec), spec, spec.precision < 0);
+        Pad(out, FormatInteger(value, conversion), conversion, conversion.precision < 0);
         break;
       }
       case u'f': {
         double value = va_arg(args, double);
-        Pad(out, FormatFloat(value, spec), spec, true);
+        Pad(out, FormatFloat(value, conversion), conversion, true);
         break;
       }
       case u's': {
         const char16_t* text = va_arg(args, const char16_t*);
         std::u16string body = text ? std::u16string(text) : std::u16string(u"(null)");
-        if (spec.precision >= 0 && body.size() > static_cast<size_t>(spec.precision)) body.resize(static_cast<size_t>(spec.precision));
-        Pad(out, body, spec, false);
+        if (conversion.precision >= 0 && body.size() > static_cast<size_t>(conversion.precision)) body.resize(static_cast<size_t>(conversion.precision));
+        Pad(out, body, conversion, false);
         break;
       }
       default:
