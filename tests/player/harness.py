@@ -272,6 +272,8 @@ class Game:
         if not display:
             env.pop("DISPLAY", None)
         env.pop("ZAKURIMO_RANDOM_SEED", None)
+        if display:
+            env.pop("SDL_VIDEODRIVER", None)  # the X11 window on our display, whatever the caller uses
         env.setdefault("SDL_AUDIODRIVER", "dummy")
         env.update(extra_env or {})
         self.stderr_path = os.path.join(self.workdir, "stderr.txt")
@@ -280,7 +282,6 @@ class Game:
         self.process = subprocess.Popen([executable], cwd=self.workdir, env=env, stdout=subprocess.DEVNULL,
                                         stderr=self.stderr_file, preexec_fn=_die_with_parent)
         self.window = None
-        self.shot_count = 0
 
     # ---- process ----
     def wait_exit(self, timeout=20):
@@ -406,10 +407,13 @@ class Game:
         check(picture is not None, "cannot read the game window")
         return picture
 
+    _kept = {}  # screenshots saved so far, by folder: the games of one scenario number on
+
     def keep(self, picture, label):
         """Saves a screenshot in the scenario's folder for a person to look at."""
-        self.shot_count += 1
-        picture.save(os.path.join(self.shots, f"{self.shot_count:03d}-{label}.png"))
+        number = Game._kept.get(self.shots, 0) + 1
+        Game._kept[self.shots] = number
+        picture.save(os.path.join(self.shots, f"{number:03d}-{label}.png"))
         return picture
 
     def shot(self, label):

@@ -5,7 +5,7 @@ returns to the title."""
 
 import struct
 
-from harness import Failure, check, close_to
+from harness import check, close_to
 import zakurimo_player as zp
 
 ROW_COLOURS = [(252, 176, 63), (160, 160, 160), (160, 72, 48)] + [(255, 255, 255)] * 7
