@@ -45,6 +45,15 @@ struct Loader {
   int pending = 0;  // handles still Loading
 };
 
+// A load's decoding step; whatever it throws counts as a failed load.
+std::unique_ptr<Resource> RunWork(const std::function<std::unique_ptr<Resource>()>& work) {
+  try {
+    return work();
+  } catch (...) {
+    return nullptr;
+  }
+}
+
 // Never destroyed: worker threads may still run while the process exits without a shut-down.
 Loader& L() {
   static Loader* loader = new Loader;
@@ -74,12 +83,7 @@ void WorkerLoop() {
     job->stage = Job::Running;
     auto work = std::move(job->work);
     lock.unlock();
-    std::unique_ptr<Resource> result;
-    try {
-      result = work();
-    } catch (...) {
-      result.reset();
-    }
+    std::unique_ptr<Resource> result = RunWork(work);
     work = nullptr;
     lock.lock();
     job->result = std::move(result);
@@ -143,12 +147,7 @@ void WaitForJob(std::shared_ptr<Job> job) {
     job->stage = Job::Running;
     auto work = std::move(job->work);
     lock.unlock();
-    std::unique_ptr<Resource> result;
-    try {
-      result = work();
-    } catch (...) {
-      result.reset();
-    }
+    std::unique_ptr<Resource> result = RunWork(work);
     lock.lock();
     job->result = std::move(result);
     job->stage = Job::Done;
