@@ -7,7 +7,7 @@ ZAKURIMO_PACKAGES=(
   libfreetype-dev libfontconfig-dev fontconfig fonts-ipafont-gothic
   libmp3lame-dev libmpg123-dev
   libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
-  python3 xvfb xdotool imagemagick x11-utils
+  python3 xvfb xfonts-base xdotool imagemagick x11-utils
 )
 
 ensure_packages() {
