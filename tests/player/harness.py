@@ -194,16 +194,38 @@ class XConnection:
             self.display = None
 
 
+_SETUP_SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "setup.sh")
+_FONT_FILE = re.compile(r"\.(pcf|bdf|pfa|pfb)(\.gz)?$")
+
+
+def set_up_font_path():
+    """The server's built-in fonts, then only the X font folders that the set-up's own packages
+    install. SDL's message boxes draw with X core fonts: a font that the set-up leaves out, but that
+    someone once installed on this machine by hand, must not hide the gap here."""
+    with open(_SETUP_SCRIPT, encoding="utf-8") as f:
+        listed = re.search(r"ZAKURIMO_PACKAGES=\((.*?)\)", f.read(), re.S)
+    check(listed, "no package list in " + _SETUP_SCRIPT)
+    packages = [word for line in listed.group(1).splitlines() for word in line.split("#")[0].split()]
+    folders = []
+    for package in packages:
+        files = subprocess.run(["dpkg-query", "-L", package], capture_output=True, text=True).stdout.split()
+        for name in files:
+            folder = os.path.dirname(name)
+            if _FONT_FILE.search(name) and folder not in folders and os.path.exists(os.path.join(folder, "fonts.dir")):
+                folders.append(folder)
+    return ",".join(["built-ins"] + folders)
+
+
 class Display:
     """An Xvfb server on a display number that Xvfb picks itself (-displayfd), so tests that run at
-    the same time never race for one."""
+    the same time never race for one. It sees the fonts of set_up_font_path() alone."""
 
     def __init__(self, width=1920, height=1200):
         read_end, write_end = os.pipe()
         # -noreset: otherwise the server resets when its last client leaves and the pointer jumps.
         self.process = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x24", "-noreset",
-             "-nolisten", "tcp"],
+             "-nolisten", "tcp", "-fp", set_up_font_path()],
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, pass_fds=(write_end,), preexec_fn=_die_with_parent)
         os.close(write_end)
         number = b""
