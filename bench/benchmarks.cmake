@@ -9,3 +9,9 @@ if(TARGET zk_platform_sdl)
   add_executable(frame_bench ${CMAKE_CURRENT_LIST_DIR}/frame_bench.cpp)
   target_link_libraries(frame_bench PRIVATE zk_game zk_platform_sdl benchmark::benchmark)
 endif()
+
+# The software rasteriser's row kernels on each path the CPU has.
+if(TARGET zk_platform_sdl)
+  add_executable(pixel_rows_bench ${CMAKE_CURRENT_LIST_DIR}/pixel_rows_bench.cpp)
+  target_link_libraries(pixel_rows_bench PRIVATE zk_platform_sdl benchmark::benchmark)
+endif()

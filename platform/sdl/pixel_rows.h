@@ -28,5 +28,8 @@ void FillAddRow(std::uint32_t* to, int count, std::uint32_t colour, int alpha);
 const char* PixelRowPath();
 // Tests: forces the plain path (true) or the CPU's best (false), so the paths can be compared.
 void ForcePlainPixelRows(bool plain);
+// Tests and benchmarks: takes the named path if this build and CPU have it (else returns false and
+// changes nothing); nullptr goes back to the CPU's best.
+bool UsePixelRowPath(const char* name);
 
 }  // namespace sdlp
