@@ -130,8 +130,12 @@ enum { IDOK = 1, IDYES = 6, IDNO = 7 };
 int MessageBoxW(WindowHandle owner, const char16_t* text, const char16_t* caption, unsigned flags);
 
 // ---- Files --------------------------------------------------------------------------------------
+// "data.bin" and "save.dat" are opened only as regular files and without ever waiting: a folder,
+// a FIFO or a device in their place (also through a link) is refused, never read or written.
 #ifndef _WIN32
-// The Windows runtime's checked open: 0 on success, an errno value otherwise.
+// The Windows runtime's checked open: 0 on success, an errno value otherwise. Start-up's archive
+// check and the save's load call it. A name that is no regular file gives EISDIR (a folder) or
+// EINVAL (anything else).
 int fopen_s(FILE** file, const char* name, const char* mode);
 #endif
 // The save, after a checked fflush and before fclose: forces the file's bytes onto the disk.

@@ -1,7 +1,8 @@
 // The recording platform's file operations: real files, with scripted failures for the save tests.
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
-#include <filesystem>
 #include <set>
 #include <string>
 #include <utility>
@@ -13,6 +14,7 @@ namespace {
 
 struct FileScripts {
   std::set<std::pair<std::string, std::string>> failingOpens;  // (name, mode)
+  std::set<std::string> failingReads;
   std::string writeTarget;
   bool failSync = false;
   bool failReplace = false;
@@ -35,14 +37,24 @@ void Log(const char* op, const std::string& name, const std::string& detail, int
   F().calls.push_back(std::move(call));
 }
 
+// As on the real platform, only regular files are opened (links followed): the errno for a name
+// that is something else, 0 for a regular or missing file.
+int KindError(const std::string& name, bool* exists) {
+  struct stat status;
+  *exists = stat(name.c_str(), &status) == 0;
+  if (!*exists || S_ISREG(status.st_mode)) return 0;
+  return S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
+}
+
 int Open(FILE** file, const std::string& name, const std::string& mode) {
   FileScripts& f = F();
+  bool exists = false;
+  int kindError = KindError(name, &exists);
   if (f.failingOpens.count({name, mode})) {
     // A protected file: reading a missing one still reports that it is missing.
-    std::error_code ignored;
-    bool missing = !std::filesystem::exists(name, ignored);
-    return (!WritesTo(mode) && missing) ? ENOENT : EACCES;
+    return (!WritesTo(mode) && !exists) ? ENOENT : EACCES;
   }
+  if (kindError != 0) return kindError;
   std::string path = name;
   if (WritesTo(mode) && !f.writeTarget.empty()) {
     // As on a full disk: the named file is created (or emptied) but its bytes go nowhere.
@@ -50,6 +62,12 @@ int Open(FILE** file, const std::string& name, const std::string& mode) {
     if (!named) return errno ? errno : EIO;
     std::fclose(named);
     path = f.writeTarget;
+  } else if (exists && f.failingReads.count(name) && !WritesTo(mode)) {
+    // The file opened for appending only, which writes nothing here: every read fails, as from a
+    // bad disk.
+    errno = 0;
+    *file = std::fopen(name.c_str(), "a");
+    return *file ? 0 : (errno ? errno : EIO);
   }
   errno = 0;
   *file = std::fopen(path.c_str(), mode.c_str());
@@ -62,6 +80,7 @@ namespace rec {
 
 void ResetFiles() { F() = FileScripts(); }
 void FailFileOpen(const std::string& name, const std::string& mode) { F().failingOpens.insert({name, mode}); }
+void FailReads(const std::string& name) { F().failingReads.insert(name); }
 void RedirectWritesTo(const std::string& target) { F().writeTarget = target; }
 void FailSync() { F().failSync = true; }
 void FailReplace() { F().failReplace = true; }

@@ -92,10 +92,13 @@ void SetClock(const LocalClock& clock);
 
 // ---- Files ----
 // fopen_s, SyncFileToDisk and ReplaceFileAtomically act on real files (in the test's working
-// directory); these make them fail. Reset() clears them.
+// directory); these make them fail. Reset() clears them. As on the real platform, fopen_s takes
+// only regular files (EISDIR for a folder, EINVAL for other kinds).
 // Opening `name` with exactly `mode` fails with EACCES, like a file the process may not open that
 // way, and creates or empties nothing; a missing file opened for reading still gives ENOENT.
 void FailFileOpen(const std::string& name, const std::string& mode);
+// Opening `name` for reading works, but every read from the stream fails, as from a bad disk.
+void FailReads(const std::string& name);
 // Every open for writing (a mode with w, a or +) still creates or empties the named file but
 // writes to `target` instead; "" stops. "/dev/full" makes the writes, the flush and the close fail
 // for real, like a full disk.

@@ -221,10 +221,18 @@ TEST_F(SaveFileTest, CreatedFileThatStillCannotBeReadEndsTheLoadAfterOneRepeat) 
 }
 
 TEST_F(SaveFileTest, FileThatFailsToReadIsAnError) {
-  // A folder named "save.dat" opens for reading, but reading it fails.
-  ASSERT_TRUE(std::filesystem::create_directory("save.dat"));
+  WriteFile("save.dat", FileOf(FullTable()));
+  rec::FailReads("save.dat");
   EXPECT_SAVE_FILE_ERROR(SaveDataIO(0), true);
-  EXPECT_TRUE(std::filesystem::is_directory("save.dat"));
+  EXPECT_EQ(ReadFile("save.dat"), FileOf(FullTable()));
+}
+
+TEST_F(SaveFileTest, FolderInThePlaceOfTheFileIsAnErrorAndStays) {
+  // Not opened at all (the platform takes only regular files), so not created either.
+  ASSERT_TRUE(std::filesystem::create_directory("save.dat"));
+  EXPECT_SAVE_FILE_ERROR(SaveDataIO(0), false);
+  EXPECT_TRUE(std::filesystem::is_empty("save.dat"));
+  EXPECT_FALSE(FileExists("save.dat.tmp"));
 }
 
 TEST_F(SaveFileTest, FailedCreationDuringTheLoadIsAnErrorWithNoFileLeft) {
