@@ -1,6 +1,5 @@
 // File operations that the POSIX C runtime lacks or offers only unportably: the Windows runtime's
-// checked fopen_s, taking only regular files and never waiting, forcing a file onto the disk and
-// replacing a file in one step.
+// checked fopen_s, taking only regular files and never waiting, and forcing a file onto the disk.
 #include "platform.h"
 #include "posix_files.h"
 
@@ -11,25 +10,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <string>
-
-namespace {
-
-// Makes a finished rename durable: the new directory entry reaches the disk too. Best effort:
-// the rename itself has happened whatever this says, and some systems cannot sync a directory.
-void SyncDirectoryOf(const char* path) {
-  std::string directory(path);
-  std::string::size_type slash = directory.rfind('/');
-  if (slash == std::string::npos) directory = ".";
-  else directory.resize(slash == 0 ? 1 : slash);
-  int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  while (fsync(fd) != 0 && errno == EINTR) {
-  }
-  close(fd);
-}
-
-}  // namespace
 
 int OpenRegularFile(const char* path, int flags, int createMode, int* fd) {
   *fd = -1;
@@ -101,13 +81,5 @@ int SyncFileToDisk(FILE* file) {
   int fd = fileno(file);
   if (fd < 0) return -1;
   return SyncDescriptor(fd);
-}
-
-int ReplaceFileAtomically(const char* from, const char* to) {
-  if (!from || !to) return -1;
-  // POSIX rename replaces an existing target in one step: readers see the old or the new file.
-  if (std::rename(from, to) != 0) return -1;
-  SyncDirectoryOf(to);
-  return 0;
 }
 #endif

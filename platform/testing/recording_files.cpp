@@ -1,8 +1,10 @@
 // The recording platform's file operations: real files, with scripted failures for the save tests.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -16,8 +18,10 @@ struct FileScripts {
   std::set<std::pair<std::string, std::string>> failingOpens;  // (name, mode)
   std::set<std::string> failingReads;
   std::string writeTarget;
+  bool failReplacementOpen = false;
   bool failSync = false;
-  bool failReplace = false;
+  bool failCommit = false;
+  std::map<FILE*, std::pair<std::string, std::string>> replacements;  // stream: (temporary, name)
   std::vector<rec::FileCall> calls;
 };
 
@@ -35,6 +39,26 @@ void Log(const char* op, const std::string& name, const std::string& detail, int
   call.detail = detail;
   call.result = result;
   F().calls.push_back(std::move(call));
+}
+
+// Opens `path` for writing as `name`: with writes redirected, `name` is created (or emptied) but
+// the bytes go to the redirection's target.
+FILE* OpenForWriting(const std::string& name, const char* mode, int* error) {
+  FileScripts& f = F();
+  std::string path = name;
+  if (!f.writeTarget.empty()) {
+    FILE* named = std::fopen(name.c_str(), mode);
+    if (!named) {
+      *error = errno ? errno : EIO;
+      return nullptr;
+    }
+    std::fclose(named);
+    path = f.writeTarget;
+  }
+  errno = 0;
+  FILE* file = std::fopen(path.c_str(), mode);
+  *error = file ? 0 : (errno ? errno : EIO);
+  return file;
 }
 
 // As on the real platform, only regular files are opened (links followed): the errno for a name
@@ -55,22 +79,15 @@ int Open(FILE** file, const std::string& name, const std::string& mode) {
     return (!WritesTo(mode) && !exists) ? ENOENT : EACCES;
   }
   if (kindError != 0) return kindError;
-  std::string path = name;
-  if (WritesTo(mode) && !f.writeTarget.empty()) {
-    // As on a full disk: the named file is created (or emptied) but its bytes go nowhere.
-    FILE* named = std::fopen(name.c_str(), mode.c_str());
-    if (!named) return errno ? errno : EIO;
-    std::fclose(named);
-    path = f.writeTarget;
-  } else if (exists && f.failingReads.count(name) && !WritesTo(mode)) {
-    // The file opened for appending only, which writes nothing here: every read fails, as from a
-    // bad disk.
-    errno = 0;
-    *file = std::fopen(name.c_str(), "a");
-    return *file ? 0 : (errno ? errno : EIO);
+  int error = 0;
+  if (WritesTo(mode)) {
+    *file = OpenForWriting(name, mode.c_str(), &error);
+    return error;
   }
+  // The file opened for appending only, which writes nothing here: every read fails, as from a
+  // bad disk.
   errno = 0;
-  *file = std::fopen(path.c_str(), mode.c_str());
+  *file = std::fopen(name.c_str(), exists && f.failingReads.count(name) ? "a" : mode.c_str());
   return *file ? 0 : (errno ? errno : EIO);
 }
 
@@ -82,8 +99,9 @@ void ResetFiles() { F() = FileScripts(); }
 void FailFileOpen(const std::string& name, const std::string& mode) { F().failingOpens.insert({name, mode}); }
 void FailReads(const std::string& name) { F().failingReads.insert(name); }
 void RedirectWritesTo(const std::string& target) { F().writeTarget = target; }
+void FailReplacementOpen() { F().failReplacementOpen = true; }
 void FailSync() { F().failSync = true; }
-void FailReplace() { F().failReplace = true; }
+void FailCommit() { F().failCommit = true; }
 const std::vector<FileCall>& FileCalls() { return F().calls; }
 
 }  // namespace rec
@@ -105,9 +123,47 @@ int SyncFileToDisk(FILE* file) {
   return result;
 }
 
-int ReplaceFileAtomically(const char* from, const char* to) {
-  int result = -1;
-  if (from && to && !F().failReplace) result = std::rename(from, to) == 0 ? 0 : -1;
-  Log("ReplaceFileAtomically", from ? from : "", to ? to : "", result);
+// A new file beside `name`, named as the real platform names it; following links and the
+// in-place rewrite are the real platform's business, tested there.
+int OpenReplacement(FILE** file, const char* name) {
+  if (!file || !name) return EINVAL;
+  *file = nullptr;
+  bool exists = false;
+  int result = F().failReplacementOpen ? EACCES : KindError(name, &exists);
+  if (result == 0) {
+    std::string temporary = std::string(name) + "." + std::to_string(getpid()) + ".tmp";
+    *file = OpenForWriting(temporary, "wb", &result);
+    if (*file) F().replacements[*file] = {temporary, name};
+  }
+  Log("OpenReplacement", name, "", result);
   return result;
+}
+
+int CommitReplacement(FILE* file) {
+  FileScripts& f = F();
+  auto it = f.replacements.find(file);
+  if (it == f.replacements.end()) {
+    if (file) std::fclose(file);
+    Log("CommitReplacement", "", "", -1);
+    return -1;
+  }
+  auto [temporary, name] = it->second;
+  f.replacements.erase(it);
+  bool ok = std::fclose(file) == 0 && !f.failCommit && std::rename(temporary.c_str(), name.c_str()) == 0;
+  if (!ok) std::remove(temporary.c_str());
+  Log("CommitReplacement", name, "", ok ? 0 : -1);
+  return ok ? 0 : -1;
+}
+
+void AbandonReplacement(FILE* file) {
+  FileScripts& f = F();
+  auto it = f.replacements.find(file);
+  std::string name;
+  if (file) std::fclose(file);
+  if (it != f.replacements.end()) {
+    name = it->second.second;
+    std::remove(it->second.first.c_str());
+    f.replacements.erase(it);
+  }
+  Log("AbandonReplacement", name, "", 0);
 }
