@@ -11,8 +11,6 @@
 namespace {
 
 const char kSaveName[] = "save.dat";
-// The save is written here first and renamed over "save.dat" only once it is whole.
-const char kTempName[] = "save.dat.tmp";
 const char16_t kCaption[] = u"ザクリモ";
 const char16_t kSaveErrorText[] = u"セーブデータの読み書きに失敗しました。";
 
@@ -50,33 +48,32 @@ void DecodeTable(const unsigned char* image) {
     for (int f = 0; f < 6; ++f) g.rankDates[i][f] = GetInt32(image + 40 + 24 * i + 4 * f);
 }
 
-// Fatal: the box first (an open file stays open while it shows), then the file closed, a
-// half-written temporary file removed, the platform ended, exit code -1.
-[[noreturn]] void SaveFileError(FILE* openFile, bool discardTemp) {
+// Fatal: the box first (an open file stays open while it shows), then the file closed (a new one
+// that was being written abandoned), the platform ended, exit code -1.
+[[noreturn]] void SaveFileError(FILE* openFile, bool replacement) {
   MessageBoxW(QueryTopWindow(), kSaveErrorText, kCaption, MB_ICONERROR);
-  if (openFile) std::fclose(openFile);
-  if (discardTemp) std::remove(kTempName);
+  if (openFile && replacement) AbandonReplacement(openFile);
+  else if (openFile) std::fclose(openFile);
   ShutdownPlatform();
   std::exit(-1);
 }
 
-// Writes the header and the table beside "save.dat", then puts it in its place in one step, so a
-// failure at any point leaves the old file whole.
+// Writes the header and the table as a new file that takes the place of "save.dat" only once it is
+// whole, so a failure at any point leaves the old file whole.
 void WriteSaveFile() {
   unsigned char version[kVersionBytes] = {kVersionWritten & 0xFF, kVersionWritten >> 8};
   unsigned char image[kImageBytes];
   EncodeTable(image);
 
   FILE* file = nullptr;
-  if (fopen_s(&file, kTempName, "wb") != 0 || !file) SaveFileError(nullptr, false);
+  if (OpenReplacement(&file, kSaveName) != 0 || !file) SaveFileError(nullptr, false);
   if (std::fwrite(kMagic, kMagicBytes, 1, file) != 1) SaveFileError(file, true);
   if (std::fwrite(version, kVersionBytes, 1, file) != 1) SaveFileError(file, true);
   if (std::fwrite(image, kImageBytes, 1, file) != 1) SaveFileError(file, true);
   if (std::fflush(file) != 0) SaveFileError(file, true);
   if (SyncFileToDisk(file) != 0) SaveFileError(file, true);
-  // The stream is gone after fclose, whatever it answers.
-  if (std::fclose(file) != 0) SaveFileError(nullptr, true);
-  if (ReplaceFileAtomically(kTempName, kSaveName) != 0) SaveFileError(nullptr, true);
+  // The file is closed by the commit, whatever it answers; a failed one leaves nothing behind.
+  if (CommitReplacement(file) != 0) SaveFileError(nullptr, false);
 }
 
 // Reads an open "save.dat" into the table. A short file fills only the beginning of each buffer,

@@ -130,13 +130,31 @@ enum { IDOK = 1, IDYES = 6, IDNO = 7 };
 int MessageBoxW(WindowHandle owner, const char16_t* text, const char16_t* caption, unsigned flags);
 
 // ---- Files --------------------------------------------------------------------------------------
+// "data.bin" and "save.dat" are opened only as regular files and without ever waiting: a folder,
+// a FIFO or a device in their place (also through a link) is refused, never read or written.
 #ifndef _WIN32
-// The Windows runtime's checked open: 0 on success, an errno value otherwise.
+// The Windows runtime's checked open: 0 on success, an errno value otherwise. Start-up's archive
+// check and the save's load call it. A name that is no regular file gives EISDIR (a folder) or
+// EINVAL (anything else).
 int fopen_s(FILE** file, const char* name, const char* mode);
 #endif
-// The save, after a checked fflush and before fclose: forces the file's bytes onto the disk.
+// The save, after a checked fflush and before the commit: forces the file's bytes onto the disk.
 // 0 on success or where the system cannot sync such a file; -1 when the sync failed.
 int SyncFileToDisk(FILE* file);
-// The save, after the closed temporary file is complete: puts it in the place of `to` in one step
-// (an existing `to` is replaced whole or not at all). 0 on success, -1 on failure.
-int ReplaceFileAtomically(const char* from, const char* to);
+// The save writes a whole new file through these three, so that a failure at any point leaves the
+// old one whole.
+// Opens, for writing from its start, a new file that will take the place of `name`: through
+// symbolic links, of the file they finally name (a dangling link's target is created). Its name
+// is this process's own, so two copies of the game never write one file; leftovers of killed
+// copies are removed. Where the folder takes no new file but `name` may be written, `name` itself
+// is rewritten in place (a failure part-way can then leave it cut). 0 with *file set, else an errno
+// value and nothing made: also for a `name` that the player may not write or that is no regular file.
+int OpenReplacement(FILE** file, const char* name);
+// The save, after the checked writes, fflush and SyncFileToDisk: closes `file` (whatever it
+// answers) and puts it in the place of the name, keeping the old file's permission bits. 0 on
+// success; -1 on failure, with nothing left behind and the old file whole (unless it was being
+// rewritten in place).
+int CommitReplacement(FILE* file);
+// The save's error path, instead of fclose, for a failure before the commit: closes `file` and
+// removes what OpenReplacement made. The named file itself is never removed.
+void AbandonReplacement(FILE* file);

@@ -6,7 +6,7 @@ ZAKURIMO_PACKAGES=(
   libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libpng-dev zlib1g-dev
   libfreetype-dev libfontconfig-dev fontconfig fonts-ipafont-gothic
   libmp3lame-dev libmpg123-dev
-  libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
+  libgtest-dev libbenchmark-dev clang libclang-rt-14-dev util-linux
   python3 xvfb xfonts-base xdotool imagemagick x11-utils
 )
 

@@ -12,7 +12,7 @@ namespace {
 // Layout constants; docs/archive-format.md describes every field.
 constexpr std::uint8_t kMagic[4] = {'Z', 'K', 'P', 'K'};
 constexpr std::uint16_t kVersion = 1;
-constexpr std::size_t kHeaderSize = 32;
+constexpr std::size_t kHeaderSize = kArchiveHeaderSize;
 constexpr std::size_t kHeaderCrcAt = 28;
 constexpr std::size_t kEntryFixedSize = 22;  // offset 8, size 8, CRC 4, name length 2
 constexpr std::size_t kMaxNameSize = 0xFFFF;
@@ -253,6 +253,13 @@ std::vector<std::uint8_t> BuildArchive(const std::vector<Member>& members, const
   return image;
 }
 
+bool ArchiveSizeFromHeader(const std::uint8_t* h, std::uint64_t* archiveSize) {
+  if (std::memcmp(h, kMagic, 4) != 0 || Load16(h + 4) != kVersion || Load16(h + 6) != 0) return false;
+  if (Crc32(h, kHeaderCrcAt) != Load32(h + kHeaderCrcAt)) return false;
+  *archiveSize = Load64(h + 16);
+  return true;
+}
+
 bool Reader::Open(std::vector<std::uint8_t> image, const std::string& keyBytes) {
   image_.clear();
   keyBytes_.clear();
@@ -261,12 +268,12 @@ bool Reader::Open(std::vector<std::uint8_t> image, const std::string& keyBytes) 
   const std::size_t n = image.size();
   if (n < kHeaderSize) return false;
   const std::uint8_t* h = image.data();
-  if (std::memcmp(h, kMagic, 4) != 0 || Load16(h + 4) != kVersion || Load16(h + 6) != 0) return false;
-  if (Crc32(h, kHeaderCrcAt) != Load32(h + kHeaderCrcAt)) return false;
+  std::uint64_t archiveSize = 0;
+  if (!ArchiveSizeFromHeader(h, &archiveSize)) return false;
   const std::uint32_t count = Load32(h + 8);
   const std::uint32_t tableSize = Load32(h + 12);
   // A short or padded image fails here, before any member is looked at.
-  if (Load64(h + 16) != n) return false;
+  if (archiveSize != n) return false;
   if (tableSize > n - kHeaderSize) return false;
   if (count > tableSize / kEntryFixedSize) return false;
 

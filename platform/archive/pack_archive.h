@@ -33,6 +33,12 @@ std::uint32_t Crc32(const std::uint8_t* data, std::size_t size);
 // it twice restores the bytes). The table uses nonce 0, a member its offset in the image.
 void ApplyKeystream(std::uint8_t* data, std::size_t size, const std::string& keyBytes, std::uint64_t nonce);
 
+// The archive's header: the first kArchiveHeaderSize bytes of the file. Where it is an archive's
+// header (magic, version, reserved field and header CRC right), the whole archive's size it
+// states, so that a file of another size is refused before it is read whole; false otherwise.
+constexpr std::size_t kArchiveHeaderSize = 32;
+bool ArchiveSizeFromHeader(const std::uint8_t* header, std::uint64_t* archiveSize);
+
 // Reads members out of an archive image held in memory (or mapped). Every offset and size is
 // checked against the image; a damaged member or a wrong key fails that member's read.
 class Reader {

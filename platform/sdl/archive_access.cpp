@@ -27,15 +27,22 @@ ArchiveState& A() {
   return *state;
 }
 
-bool ReadWholeFile(const std::string& name, std::vector<std::uint8_t>* out) {
+// Reads a whole file; an archive only when its size is the one its header states, so that a padded
+// or huge file is refused without being read.
+bool ReadWholeFile(const std::string& name, std::vector<std::uint8_t>* out, bool archive) {
   out->clear();
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(name, error)) return false;  // a folder opens, but is no file
-  std::FILE* file = std::fopen(name.c_str(), "rb");
-  if (!file) return false;
+  // Only a regular file, and never waiting for a FIFO or a device in its place.
+  std::FILE* file = nullptr;
+  if (fopen_s(&file, name.c_str(), "rb") != 0 || !file) return false;
   bool ok = std::fseek(file, 0, SEEK_END) == 0;
   long size = ok ? std::ftell(file) : -1;
   ok = ok && size >= 0 && std::fseek(file, 0, SEEK_SET) == 0;
+  if (ok && archive) {
+    std::uint8_t header[pack::kArchiveHeaderSize];
+    std::uint64_t stated = 0;
+    ok = std::fread(header, sizeof header, 1, file) == 1 && pack::ArchiveSizeFromHeader(header, &stated) &&
+         stated == static_cast<std::uint64_t>(size) && std::fseek(file, 0, SEEK_SET) == 0;
+  }
   if (ok) {
     try {
       out->resize(static_cast<std::size_t>(size));
@@ -98,7 +105,7 @@ bool ReadPackedFile(const std::string& path, std::vector<std::uint8_t>* out) {
           if (!FileExists(archiveName)) continue;
           std::vector<std::uint8_t> image;
           std::shared_ptr<pack::Reader> opening;
-          if (ReadWholeFile(archiveName, &image)) {
+          if (ReadWholeFile(archiveName, &image, true)) {
             opening = std::make_shared<pack::Reader>();
             if (!opening->Open(std::move(image), a.keyBytes)) opening.reset();
           }
@@ -116,7 +123,7 @@ bool ReadPackedFile(const std::string& path, std::vector<std::uint8_t>* out) {
   for (char& c : plain) {
     if (c == '\\') c = '/';
   }
-  return ReadWholeFile(plain, out);
+  return ReadWholeFile(plain, out, false);
 }
 
 }  // namespace sdlp

@@ -1,7 +1,10 @@
 // The recording platform's file operations: real files, with scripted failures for the save tests.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
-#include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -13,9 +16,12 @@ namespace {
 
 struct FileScripts {
   std::set<std::pair<std::string, std::string>> failingOpens;  // (name, mode)
+  std::set<std::string> failingReads;
   std::string writeTarget;
+  bool failReplacementOpen = false;
   bool failSync = false;
-  bool failReplace = false;
+  bool failCommit = false;
+  std::map<FILE*, std::pair<std::string, std::string>> replacements;  // stream: (temporary, name)
   std::vector<rec::FileCall> calls;
 };
 
@@ -35,24 +41,53 @@ void Log(const char* op, const std::string& name, const std::string& detail, int
   F().calls.push_back(std::move(call));
 }
 
-int Open(FILE** file, const std::string& name, const std::string& mode) {
+// Opens `path` for writing as `name`: with writes redirected, `name` is created (or emptied) but
+// the bytes go to the redirection's target.
+FILE* OpenForWriting(const std::string& name, const char* mode, int* error) {
   FileScripts& f = F();
-  if (f.failingOpens.count({name, mode})) {
-    // A protected file: reading a missing one still reports that it is missing.
-    std::error_code ignored;
-    bool missing = !std::filesystem::exists(name, ignored);
-    return (!WritesTo(mode) && missing) ? ENOENT : EACCES;
-  }
   std::string path = name;
-  if (WritesTo(mode) && !f.writeTarget.empty()) {
-    // As on a full disk: the named file is created (or emptied) but its bytes go nowhere.
-    FILE* named = std::fopen(name.c_str(), mode.c_str());
-    if (!named) return errno ? errno : EIO;
+  if (!f.writeTarget.empty()) {
+    FILE* named = std::fopen(name.c_str(), mode);
+    if (!named) {
+      *error = errno ? errno : EIO;
+      return nullptr;
+    }
     std::fclose(named);
     path = f.writeTarget;
   }
   errno = 0;
-  *file = std::fopen(path.c_str(), mode.c_str());
+  FILE* file = std::fopen(path.c_str(), mode);
+  *error = file ? 0 : (errno ? errno : EIO);
+  return file;
+}
+
+// As on the real platform, only regular files are opened (links followed): the errno for a name
+// that is something else, 0 for a regular or missing file.
+int KindError(const std::string& name, bool* exists) {
+  struct stat status;
+  *exists = stat(name.c_str(), &status) == 0;
+  if (!*exists || S_ISREG(status.st_mode)) return 0;
+  return S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
+}
+
+int Open(FILE** file, const std::string& name, const std::string& mode) {
+  FileScripts& f = F();
+  bool exists = false;
+  int kindError = KindError(name, &exists);
+  if (f.failingOpens.count({name, mode})) {
+    // A protected file: reading a missing one still reports that it is missing.
+    return (!WritesTo(mode) && !exists) ? ENOENT : EACCES;
+  }
+  if (kindError != 0) return kindError;
+  int error = 0;
+  if (WritesTo(mode)) {
+    *file = OpenForWriting(name, mode.c_str(), &error);
+    return error;
+  }
+  // The file opened for appending only, which writes nothing here: every read fails, as from a
+  // bad disk.
+  errno = 0;
+  *file = std::fopen(name.c_str(), exists && f.failingReads.count(name) ? "a" : mode.c_str());
   return *file ? 0 : (errno ? errno : EIO);
 }
 
@@ -62,9 +97,11 @@ namespace rec {
 
 void ResetFiles() { F() = FileScripts(); }
 void FailFileOpen(const std::string& name, const std::string& mode) { F().failingOpens.insert({name, mode}); }
+void FailReads(const std::string& name) { F().failingReads.insert(name); }
 void RedirectWritesTo(const std::string& target) { F().writeTarget = target; }
+void FailReplacementOpen() { F().failReplacementOpen = true; }
 void FailSync() { F().failSync = true; }
-void FailReplace() { F().failReplace = true; }
+void FailCommit() { F().failCommit = true; }
 const std::vector<FileCall>& FileCalls() { return F().calls; }
 
 }  // namespace rec
@@ -86,9 +123,47 @@ int SyncFileToDisk(FILE* file) {
   return result;
 }
 
-int ReplaceFileAtomically(const char* from, const char* to) {
-  int result = -1;
-  if (from && to && !F().failReplace) result = std::rename(from, to) == 0 ? 0 : -1;
-  Log("ReplaceFileAtomically", from ? from : "", to ? to : "", result);
+// A new file beside `name`, named as the real platform names it; following links and the
+// in-place rewrite are the real platform's business, tested there.
+int OpenReplacement(FILE** file, const char* name) {
+  if (!file || !name) return EINVAL;
+  *file = nullptr;
+  bool exists = false;
+  int result = F().failReplacementOpen ? EACCES : KindError(name, &exists);
+  if (result == 0) {
+    std::string temporary = std::string(name) + "." + std::to_string(getpid()) + ".tmp";
+    *file = OpenForWriting(temporary, "wb", &result);
+    if (*file) F().replacements[*file] = {temporary, name};
+  }
+  Log("OpenReplacement", name, "", result);
   return result;
+}
+
+int CommitReplacement(FILE* file) {
+  FileScripts& f = F();
+  auto it = f.replacements.find(file);
+  if (it == f.replacements.end()) {
+    if (file) std::fclose(file);
+    Log("CommitReplacement", "", "", -1);
+    return -1;
+  }
+  auto [temporary, name] = it->second;
+  f.replacements.erase(it);
+  bool ok = std::fclose(file) == 0 && !f.failCommit && std::rename(temporary.c_str(), name.c_str()) == 0;
+  if (!ok) std::remove(temporary.c_str());
+  Log("CommitReplacement", name, "", ok ? 0 : -1);
+  return ok ? 0 : -1;
+}
+
+void AbandonReplacement(FILE* file) {
+  FileScripts& f = F();
+  auto it = f.replacements.find(file);
+  std::string name;
+  if (file) std::fclose(file);
+  if (it != f.replacements.end()) {
+    name = it->second.second;
+    std::remove(it->second.first.c_str());
+    f.replacements.erase(it);
+  }
+  Log("AbandonReplacement", name, "", 0);
 }

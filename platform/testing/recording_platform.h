@@ -91,19 +91,26 @@ void SetShutdownHook(std::function<void()> hook);
 void SetClock(const LocalClock& clock);
 
 // ---- Files ----
-// fopen_s, SyncFileToDisk and ReplaceFileAtomically act on real files (in the test's working
-// directory); these make them fail. Reset() clears them.
+// fopen_s, SyncFileToDisk and the replacement of a file act on real files (in the test's working
+// directory); these make them fail. Reset() clears them. As on the real platform, fopen_s and
+// OpenReplacement take only regular files (EISDIR for a folder, EINVAL for other kinds), and
+// OpenReplacement writes a new file "<name>.<process id>.tmp" that CommitReplacement renames over
+// the name (following links and the in-place rewrite are left to the real platform and its tests).
 // Opening `name` with exactly `mode` fails with EACCES, like a file the process may not open that
 // way, and creates or empties nothing; a missing file opened for reading still gives ENOENT.
 void FailFileOpen(const std::string& name, const std::string& mode);
-// Every open for writing (a mode with w, a or +) still creates or empties the named file but
-// writes to `target` instead; "" stops. "/dev/full" makes the writes, the flush and the close fail
-// for real, like a full disk.
+// Opening `name` for reading works, but every read from the stream fails, as from a bad disk.
+void FailReads(const std::string& name);
+// Every open for writing (a mode with w, a or +, and OpenReplacement) still creates or empties the
+// named file but writes to `target` instead; "" stops. "/dev/full" makes the writes, the flush and
+// the close fail for real, like a full disk.
 void RedirectWritesTo(const std::string& target);
-void FailSync();     // SyncFileToDisk gives -1
-void FailReplace();  // ReplaceFileAtomically gives -1 and moves nothing
+void FailReplacementOpen();  // OpenReplacement gives EACCES and makes nothing
+void FailSync();             // SyncFileToDisk gives -1
+void FailCommit();           // CommitReplacement closes the stream, removes the new file, gives -1
 // The file operations made, in order: "fopen_s" (name, mode, the errno result), "SyncFileToDisk"
-// (result), "ReplaceFileAtomically" (name = from, detail = to, result).
+// (result), "OpenReplacement" (name, the errno result), "CommitReplacement" (name, result),
+// "AbandonReplacement" (name).
 struct FileCall {
   std::string op, name, detail;
   int result = 0;

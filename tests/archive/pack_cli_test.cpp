@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "pack_archive.h"
+#include "unprivileged.h"
 
 extern char** environ;
 
@@ -87,10 +88,15 @@ class PackCli : public ::testing::Test {
     return name;
   }
 
-  // Runs zk_pack with stdout and stderr caught in files.
-  PackRun Pack(const std::vector<std::string>& args) {
+  // Runs zk_pack with stdout and stderr caught in files; `unprivileged`: as the unprivileged user
+  // (through a copy where the build tree is closed to that user).
+  PackRun Pack(const std::vector<std::string>& args, bool unprivileged = false) {
     const std::string outPath = (root_ / "stdout.txt").string(), errPath = (root_ / "stderr.txt").string();
     std::vector<std::string> all = {ZK_PACK_PATH};
+    if (unprivileged) {
+      all = zktest::UnprivilegedPrefix();
+      all.push_back(zktest::RunnablePath(ZK_PACK_PATH, root_));
+    }
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& a : all) argv.push_back(a.data());
@@ -297,13 +303,22 @@ TEST_F(PackCli, WriteFailureLeavesNoTemporaryFile) {
 }
 
 TEST_F(PackCli, UnreadableFileFailsTheBuild) {
-  if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
+  // Root reads every file, so the packer runs as the unprivileged user: it may read the rest of
+  // the input and write the output folder, but not the locked file.
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root_))
+    fs::permissions(entry.path(), fs::perms::others_read | (entry.is_directory() ? fs::perms::others_exec : fs::perms::none),
+                    fs::perm_options::add);
+  fs::permissions(root_, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
   WriteText(in_ / "locked.png", "x");
   fs::permissions(in_ / "locked.png", fs::perms::none);
-  const PackRun run = Build(root_ / "data.bin");
+  const fs::path outDir = root_ / "out";
+  fs::create_directories(outDir);
+  ASSERT_TRUE(zktest::GiveToUnprivilegedUser(outDir));
+  const PackRun run =
+      Pack({"build", "--key-file", keyFile_.string(), "--out", (outDir / "data.bin").string(), in_.string()}, true);
   EXPECT_EQ(run.code, 1);
-  EXPECT_NE(run.err, "");
-  EXPECT_FALSE(fs::exists(root_ / "data.bin"));
+  EXPECT_NE(run.err.find("locked.png"), std::string::npos) << run.err;
+  EXPECT_TRUE(DirectoryListing(outDir).empty());
 }
 
 TEST_F(PackCli, ListAndExtractErrorsExitOne) {

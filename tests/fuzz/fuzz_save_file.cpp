@@ -6,6 +6,7 @@
 // by then the game has closed its file, and the frames jumped over hold only plain arrays, so
 // nothing is skipped that would need undoing. Each input then checks that no descriptor was left
 // open, so a leak on either path is found at once.
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -96,6 +97,19 @@ bool FileHolds(const char* name, const std::uint8_t* data, std::size_t size) {
   return bytes.size() == size && (size == 0 || std::memcmp(bytes.data(), data, size) == 0);
 }
 
+// Whether the working directory holds "save.dat" and nothing else.
+bool OnlySaveFileHere() {
+  DIR* listing = opendir(".");
+  if (!listing) return false;
+  bool only = true;
+  while (dirent* entry = readdir(listing)) {
+    std::string name = entry->d_name;
+    if (name != "." && name != ".." && name != "save.dat") only = false;
+  }
+  closedir(listing);
+  return only;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -150,10 +164,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // Loading never writes: the file is as it was, and nothing was left beside it or open.
   if (!FileHolds("save.dat", data, size)) Fail("loading changed save.dat");
-  if (std::FILE* temp = std::fopen("save.dat.tmp", "rb")) {
-    std::fclose(temp);
-    Fail("loading left save.dat.tmp");
-  }
+  if (!OnlySaveFileHere()) Fail("loading left a file beside save.dat");
   if (NextFreeDescriptor() != g_baselineDescriptor) Fail("a file was left open");
   std::remove("save.dat");
   if (fchdir(g_home) != 0) Fail("cannot return to the working directory");

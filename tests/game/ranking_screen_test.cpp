@@ -349,7 +349,7 @@ TEST_F(RankingScreenTest, EraseAfterNoChangesNothing) {
 TEST_F(RankingScreenTest, FailedSaveAfterTheEraseEndsTheProgramWithoutTheReport) {
   EnterRanking();
   rec::QueueMessageBoxAnswer(IDYES);
-  rec::FailReplace();
+  rec::FailCommit();
   // The question box (flags 0x44), then the error as the last box: the report never shows.
   EXPECT_EXIT(
       {

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "game_fixture.h"
 #include "game_state.h"
@@ -94,15 +95,28 @@ inline std::string ReadFile(const std::string& name) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// Whether this process holds "save.dat" or its temporary file open (Linux: /proc/self/fd).
+// Whether this process holds "save.dat" or a new file of the save ("save.dat.<pid>.tmp") open
+// (Linux: /proc/self/fd).
 inline bool SaveFileIsOpen() {
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
     std::error_code ignored;
     std::string name = std::filesystem::read_symlink(entry.path(), ignored).filename().string();
-    if (name == "save.dat" || name == "save.dat.tmp") return true;
+    if (name == "save.dat" || (name.rfind("save.dat.", 0) == 0 && name.size() > 13 && name.compare(name.size() - 4, 4, ".tmp") == 0))
+      return true;
   }
   return false;
+}
+
+// The names in the working directory besides "data.bin" and "save.dat": a save's leftovers.
+inline std::vector<std::string> FilesBesideTheSave() {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(".", error)) {
+    std::string name = entry.path().filename().string();
+    if (name != "data.bin" && name != "save.dat") names.push_back(name);
+  }
+  return names;
 }
 
 // What the child of a death test saw, printed at its exit: every box shown, each with whether the

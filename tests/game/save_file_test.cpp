@@ -17,6 +17,7 @@ namespace {
 using namespace std::string_literals;
 using savefile::FileExists;
 using savefile::FileOf;
+using savefile::FilesBesideTheSave;
 using savefile::FullTable;
 using savefile::HeaderOf;
 using savefile::ImageOf;
@@ -75,13 +76,13 @@ TEST_F(SaveFileTest, WhatTheGameWritesReadsBackTheSame) {
   EXPECT_EQ(TableInGame(), t);
 }
 
-TEST_F(SaveFileTest, SaveWritesATemporaryFileSyncsItAndRenamesItOverTheOld) {
+TEST_F(SaveFileTest, SaveWritesANewFileSyncsItAndPutsItInThePlaceOfTheOld) {
   WriteFile("save.dat", FileOf(Table{}));
   savefile::PutTableInGame(FullTable());
   SaveDataIO(1);
-  EXPECT_EQ(FileOps(), (std::vector<std::string>{"fopen_s save.dat.tmp wb", "SyncFileToDisk", "ReplaceFileAtomically save.dat.tmp save.dat"}));
+  EXPECT_EQ(FileOps(), (std::vector<std::string>{"OpenReplacement save.dat", "SyncFileToDisk", "CommitReplacement save.dat"}));
   EXPECT_EQ(ReadFile("save.dat"), FileOf(FullTable()));
-  EXPECT_FALSE(FileExists("save.dat.tmp"));
+  EXPECT_EQ(FilesBesideTheSave(), std::vector<std::string>{});
 }
 
 TEST_F(SaveFileTest, ModesOtherThanLoadAndSaveDoNothing) {
@@ -98,10 +99,10 @@ TEST_F(SaveFileTest, StartUpWithoutAFileCreatesTenEmptyPlaces) {
   StartUp();
   EXPECT_EQ(ReadFile("save.dat"), EmptyFile());
   EXPECT_EQ(TableInGame(), Table{});
-  EXPECT_FALSE(FileExists("save.dat.tmp"));
+  EXPECT_EQ(FilesBesideTheSave(), std::vector<std::string>{});
   // Created once and read back once: the read that failed, the save, the read that worked.
-  EXPECT_EQ(FileOps(), (std::vector<std::string>{"fopen_s data.bin rb", "fopen_s save.dat rb", "fopen_s save.dat.tmp wb", "SyncFileToDisk",
-                                                 "ReplaceFileAtomically save.dat.tmp save.dat", "fopen_s save.dat rb"}));
+  EXPECT_EQ(FileOps(), (std::vector<std::string>{"fopen_s data.bin rb", "fopen_s save.dat rb", "OpenReplacement save.dat", "SyncFileToDisk",
+                                                 "CommitReplacement save.dat", "fopen_s save.dat rb"}));
 }
 
 TEST_F(SaveFileTest, ClosingTheWindowDuringTheLoadingScreenStillCreatesAMissingFile) {
@@ -191,7 +192,7 @@ TEST_F(SaveFileTest, RejectedFilesEndTheProgramAndStayAsTheyWere) {
     // The box comes first, with the file still open.
     EXPECT_SAVE_FILE_ERROR(SaveDataIO(0), true);
     EXPECT_EQ(ReadFile("save.dat"), c.bytes);
-    EXPECT_FALSE(FileExists("save.dat.tmp"));
+    EXPECT_EQ(FilesBesideTheSave(), std::vector<std::string>{});
   }
 }
 
@@ -205,7 +206,7 @@ TEST_F(SaveFileTest, ExistingFileThatCannotBeReadIsAnErrorAndIsNotOverwritten) {
   rec::FailFileOpen("save.dat", "rb");
   EXPECT_SAVE_FILE_ERROR(SaveDataIO(0), false);
   EXPECT_EQ(ReadFile("save.dat"), FileOf(FullTable()));
-  EXPECT_FALSE(FileExists("save.dat.tmp"));
+  EXPECT_EQ(FilesBesideTheSave(), std::vector<std::string>{});
 }
 
 TEST_F(SaveFileTest, CreatedFileThatStillCannotBeReadEndsTheLoadAfterOneRepeat) {
@@ -221,17 +222,25 @@ TEST_F(SaveFileTest, CreatedFileThatStillCannotBeReadEndsTheLoadAfterOneRepeat) 
 }
 
 TEST_F(SaveFileTest, FileThatFailsToReadIsAnError) {
-  // A folder named "save.dat" opens for reading, but reading it fails.
-  ASSERT_TRUE(std::filesystem::create_directory("save.dat"));
+  WriteFile("save.dat", FileOf(FullTable()));
+  rec::FailReads("save.dat");
   EXPECT_SAVE_FILE_ERROR(SaveDataIO(0), true);
-  EXPECT_TRUE(std::filesystem::is_directory("save.dat"));
+  EXPECT_EQ(ReadFile("save.dat"), FileOf(FullTable()));
+}
+
+TEST_F(SaveFileTest, FolderInThePlaceOfTheFileIsAnErrorAndStays) {
+  // Not opened at all (the platform takes only regular files), so not created either.
+  ASSERT_TRUE(std::filesystem::create_directory("save.dat"));
+  EXPECT_SAVE_FILE_ERROR(SaveDataIO(0), false);
+  EXPECT_TRUE(std::filesystem::is_empty("save.dat"));
+  EXPECT_EQ(FilesBesideTheSave(), std::vector<std::string>{});
 }
 
 TEST_F(SaveFileTest, FailedCreationDuringTheLoadIsAnErrorWithNoFileLeft) {
-  rec::FailFileOpen("save.dat.tmp", "wb");
+  rec::FailReplacementOpen();
   EXPECT_SAVE_FILE_ERROR(SaveDataIO(0), false);
   EXPECT_FALSE(FileExists("save.dat"));
-  EXPECT_FALSE(FileExists("save.dat.tmp"));
+  EXPECT_EQ(FilesBesideTheSave(), std::vector<std::string>{});
 }
 
 // ---- Save failures ----
@@ -243,10 +252,10 @@ TEST_F(SaveFileTest, FailedSaveLeavesTheOldFileWholeAndShowsTheError) {
     bool openDuringBox;  // the temporary file is still open when the failure comes before its close
   };
   const Case cases[] = {
-      {"temporary file cannot be opened", [] { rec::FailFileOpen("save.dat.tmp", "wb"); }, false},
+      {"new file cannot be opened", [] { rec::FailReplacementOpen(); }, false},
       {"disk full: the writes and the flush fail", [] { rec::RedirectWritesTo("/dev/full"); }, false},
       {"sync fails", [] { rec::FailSync(); }, true},
-      {"rename fails", [] { rec::FailReplace(); }, false},
+      {"commit fails", [] { rec::FailCommit(); }, false},
   };
   const std::string old = FileOf(FullTable());
   for (const Case& c : cases) {
@@ -262,7 +271,7 @@ TEST_F(SaveFileTest, FailedSaveLeavesTheOldFileWholeAndShowsTheError) {
         },
         c.openDuringBox);
     EXPECT_EQ(ReadFile("save.dat"), old);
-    EXPECT_FALSE(FileExists("save.dat.tmp"));
+    EXPECT_EQ(FilesBesideTheSave(), std::vector<std::string>{});
   }
 }
 

@@ -3,10 +3,6 @@
 // SDL's dummy drivers, where the platform's message box only writes its text to standard error.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -15,11 +11,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "pack_archive.h"
+#include "run_program.h"
+#include "test_files.h"
 
 namespace {
 
@@ -28,16 +25,6 @@ using Bytes = std::vector<std::uint8_t>;
 
 const char kPictureError[] = "ザクリモ: テクスチャーの読み込みに失敗しました。\n";
 const char kSoundError[] = "ザクリモ: サウンドの読み込みに失敗しました。\n";
-
-Bytes ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteAll(const fs::path& path, const Bytes& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
 
 std::string KeyBytes() {
   std::ifstream in(ZK_KEY_FILE);
@@ -52,7 +39,7 @@ const std::vector<pack::Member>& Members() {
   static const std::vector<pack::Member> members = [] {
     std::vector<pack::Member> out;
     pack::Reader reader;
-    if (!reader.Open(ReadAll(ZK_DATA_BIN), KeyBytes())) return out;
+    if (!reader.Open(zktest::ReadBytes(ZK_DATA_BIN), KeyBytes())) return out;
     for (const std::string& name : reader.Names()) {
       pack::Member member{name, {}};
       if (!reader.Read(name, &member.bytes)) return std::vector<pack::Member>();
@@ -75,59 +62,6 @@ std::size_t MemberOffset(const Bytes& image, const std::vector<pack::Member>& me
     at += m.bytes.size();
   }
   return 0;
-}
-
-struct Outcome {
-  bool exited = false;
-  int code = -1;
-  int signal = 0;
-  bool timedOut = false;
-  std::string err;
-};
-
-// Runs the game in `dir` without a display, standard error captured, ended by force after the limit.
-Outcome RunGame(const fs::path& dir, std::chrono::seconds limit) {
-  Outcome outcome;
-  int pipeFds[2];
-  if (pipe(pipeFds) != 0) return outcome;
-  pid_t child = fork();
-  if (child == 0) {
-    if (chdir(dir.c_str()) != 0) _exit(121);
-    int devNull = open("/dev/null", O_RDWR);
-    dup2(devNull, 0);
-    dup2(devNull, 1);
-    dup2(pipeFds[1], 2);
-    close(pipeFds[0]);
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    // Data that loads after all ends the run at its first title frame, with 0.
-    setenv("ZAKURIMO_EXIT_AFTER_LOADED_FRAMES", "1", 1);
-    execl(ZK_GAME_PATH, ZK_GAME_PATH, static_cast<char*>(nullptr));
-    _exit(122);
-  }
-  close(pipeFds[1]);
-  auto deadline = std::chrono::steady_clock::now() + limit;
-  for (;;) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) {
-      outcome.timedOut = true;
-      kill(child, SIGKILL);
-      break;
-    }
-    pollfd p{pipeFds[0], POLLIN, 0};
-    if (poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
-    char buffer[4096];
-    ssize_t n = read(pipeFds[0], buffer, sizeof buffer);
-    if (n <= 0) break;
-    outcome.err.append(buffer, static_cast<std::size_t>(n));
-  }
-  close(pipeFds[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  outcome.exited = WIFEXITED(status);
-  outcome.code = outcome.exited ? WEXITSTATUS(status) : -1;
-  outcome.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-  return outcome;
 }
 
 enum class Damage { None, WrongKey, FlipAt, FlipInMember, DropMember, CutTo, CutToHalf };
@@ -199,11 +133,11 @@ TEST_P(BadDataTest, ShowsTheLoadErrorAndExitsWithMinusOne) {
   ASSERT_EQ(Members().size(), 13u) << "the build's data.bin does not open with the build's key";
   Bytes image = Damaged(c);
   if (c.damage == Damage::None) {
-    ASSERT_EQ(image, ReadAll(ZK_DATA_BIN)) << "the members are not laid out as the packer does";
+    ASSERT_EQ(image, zktest::ReadBytes(ZK_DATA_BIN)) << "the members are not laid out as the packer does";
   }
-  WriteAll(dir_ / "data.bin", image);
+  zktest::WriteBytes(dir_ / "data.bin", image);
 
-  Outcome run = RunGame(dir_, std::chrono::seconds(120));
+  robust::Outcome run = robust::RunProgram({ZK_GAME_PATH}, dir_, std::chrono::seconds(120));
   ASSERT_FALSE(run.timedOut) << "still running after 120 s; stderr:\n" << run.err;
   ASSERT_TRUE(run.exited) << "ended by signal " << run.signal << "; stderr:\n" << run.err;
   bool pictureError = run.err.find(kPictureError) != std::string::npos;

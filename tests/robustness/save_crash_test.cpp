@@ -1,6 +1,7 @@
 // Crash safety of the ranking: a process saving the table over and over (the game's own save code
 // on the real file operations) is killed with SIGKILL at random moments, hundreds of times;
-// "save.dat" must afterwards always be the old or the new table, whole.
+// "save.dat" must afterwards always be the old or the new table, whole, and a killed process's new
+// file is the only one left over until the next save clears it.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -21,28 +22,22 @@
 
 #include "game_state.h"
 #include "save_file.h"
+#include "save_tables.h"
+#include "test_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes ReadAll(const char* path) {
-  Bytes bytes;
-  std::FILE* file = std::fopen(path, "rb");
-  if (!file) return bytes;
-  std::uint8_t buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) bytes.insert(bytes.end(), buffer, buffer + n);
-  std::fclose(file);
-  return bytes;
-}
-
-// Two tables that differ in every score and date.
-void SetTable(int which) {
-  for (int i = 0; i < kRankingPlaces; ++i) {
-    g.rankScores[i] = which == 0 ? 100000 * (10 - i) : 7777777 - 3 * i;
-    for (int f = 0; f < 6; ++f) g.rankDates[i][f] = which == 0 ? 2025 + f : 4000 + 10 * i + f;
+// The new files of saves that did not finish: "save.dat.<pid>.tmp".
+int Leftovers() {
+  int count = 0;
+  for (const fs::directory_entry& entry : fs::directory_iterator(".")) {
+    std::string name = entry.path().filename().string();
+    count += name.rfind("save.dat.", 0) == 0 && name != "save.dat";
   }
+  return count;
 }
 
 class SaveCrashTest : public ::testing::Test {
@@ -66,12 +61,12 @@ class SaveCrashTest : public ::testing::Test {
 
 TEST_F(SaveCrashTest, SigkillDuringSavesLeavesTheOldOrTheNewTableWhole) {
   // The two files a save can leave, as the game writes them.
-  SetTable(0);
+  robust::PutTable(0);
   SaveDataIO(1);
-  const Bytes oldTable = ReadAll("save.dat");
-  SetTable(1);
+  const Bytes oldTable = zktest::ReadBytes("save.dat");
+  robust::PutTable(1);
   SaveDataIO(1);
-  const Bytes newTable = ReadAll("save.dat");
+  const Bytes newTable = zktest::ReadBytes("save.dat");
   ASSERT_EQ(oldTable.size(), 290u);
   ASSERT_EQ(newTable.size(), 290u);
   ASSERT_NE(oldTable, newTable);
@@ -92,7 +87,7 @@ TEST_F(SaveCrashTest, SigkillDuringSavesLeavesTheOldOrTheNewTableWhole) {
       // Saves alternately the new and the old table until killed; a save error would end it by
       // itself with -1, which the parent sees.
       for (long n = 0;; ++n) {
-        SetTable(n % 2 == 0 ? 1 : 0);
+        robust::PutTable(n % 2 == 0 ? 1 : 0);
         SaveDataIO(1);
         saves->fetch_add(1);
       }
@@ -110,12 +105,15 @@ TEST_F(SaveCrashTest, SigkillDuringSavesLeavesTheOldOrTheNewTableWhole) {
         << "round " << round << ": the saving process ended by itself (status " << status << ")";
     ASSERT_GT(saves->load(), 0) << "round " << round << ": no save completed within 10 s";
 
-    Bytes now = ReadAll("save.dat");
+    Bytes now = zktest::ReadBytes("save.dat");
     ASSERT_TRUE(now == oldTable || now == newTable)
         << "round " << round << ": save.dat holds " << now.size() << " bytes that are neither table";
     (now == oldTable ? endedOld : endedNew) += 1;
-    // A temporary file left behind means the kill landed between the open and the rename.
-    if (fs::exists("save.dat.tmp")) ++killedMidSave;
+    // A new file left behind means the kill landed between its creation and the rename. Each
+    // child's first save cleared the one before's, so there is never more than one.
+    int left = Leftovers();
+    ASSERT_LE(left, 1) << "round " << round;
+    killedMidSave += left;
   }
   munmap(shared, sizeof(std::atomic<long>));
 
@@ -127,14 +125,14 @@ TEST_F(SaveCrashTest, SigkillDuringSavesLeavesTheOldOrTheNewTableWhole) {
   RecordProperty("ended_new", endedNew);
   RecordProperty("killed_mid_save", killedMidSave);
 
-  // What survived also loads, and the next save puts a left-over temporary file right.
+  // What survived also loads, and the next save clears a left-over new file.
   g = GameState{};
   SaveDataIO(0);
   EXPECT_TRUE(g.rankScores[9] == 100000 || g.rankScores[9] == 7777777 - 27) << g.rankScores[9];
-  SetTable(1);
+  robust::PutTable(1);
   SaveDataIO(1);
-  EXPECT_EQ(ReadAll("save.dat"), newTable);
-  EXPECT_FALSE(fs::exists("save.dat.tmp"));
+  EXPECT_EQ(zktest::ReadBytes("save.dat"), newTable);
+  EXPECT_EQ(Leftovers(), 0);
 }
 
 }  // namespace
