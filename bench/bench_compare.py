@@ -107,13 +107,15 @@ def run_once(program, display, server_pid, watch, rng):
 
 
 def compare(programs, display, server_pid, watch, runs, rng, progress):
-    """Runs every program `runs` times, alternating; returns {name: {figure: median}} and the
-    per-run figures."""
+    """Runs every program `runs` times, alternating, telling each run's main figures; returns
+    {name: {figure: median over the runs}}."""
     per_run = {p.name: [] for p in programs}
     for round_number in range(runs):
         for program in programs:
-            progress(f"  round {round_number + 1}/{runs}: {program.name}")
-            per_run[program.name].append(run_once(program, display, server_pid, watch, rng))
-    medians = {name: {key: statistics.median(r[key] for r in runs_of) for key in runs_of[0]}
-               for name, runs_of in per_run.items()}
-    return medians, per_run
+            figures = run_once(program, display, server_pid, watch, rng)
+            per_run[program.name].append(figures)
+            progress(f"  round {round_number + 1}/{runs}, {program.name}: idle {figures['idle']:.2f} %, "
+                     f"X server {figures['idle_server']:.2f} %; clicked {figures['clicked']:.1f} %; "
+                     f"first 10 s {figures['first_10s_s']:.2f} s")
+    return {name: {key: statistics.median(r[key] for r in runs_of) for key in runs_of[0]}
+            for name, runs_of in per_run.items()}

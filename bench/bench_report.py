@@ -26,7 +26,6 @@ class Report:
         self.peer_names = []
         self.rows = []  # (figure, {program: text}, target, met: True, False or None)
         self.notes = []
-        self.per_run = {}
 
     def peers(self, names):
         self.peer_names = names
@@ -48,9 +47,6 @@ class Report:
                 texts[name] = fmt.format(value * scale) + (f" ({_ratio(game[key], value)})" if ratio else "")
         self.rows.append((figure, texts, target, met))
 
-    def spread(self, per_run):
-        self.per_run = per_run
-
     def all_met(self):
         return all(met is not False for _, _, _, met in self.rows)
 
@@ -67,9 +63,5 @@ class Report:
             print("  ".join(_pad(c, w) for c, w in zip(cells, widths)) + "  " + verdict)
         if self.peer_names:
             print(f"\n×N: {GAME}'s figure is N times the peer's (medians of the alternating runs).")
-        for name, runs in self.per_run.items():
-            print(f"{name}, run by run: idle " + " ".join(f"{r['idle']:.2f}" for r in runs) +
-                  " %; clicked " + " ".join(f"{r['clicked']:.1f}" for r in runs) +
-                  " %; first 10 s " + " ".join(f"{r['first_10s_s']:.2f}" for r in runs) + " s")
         for text in self.notes:
             print("note: " + text)
