@@ -126,15 +126,20 @@ class Home:
         for sub in ("config", "data", "cache", "run"):
             os.makedirs(os.path.join(self.dir, sub), mode=0o700)
         self.display_name = display_name
-        self.bus = subprocess.Popen(
-            ["dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1",
-             f"--address=unix:dir={self.runtime}"],
-            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, start_new_session=True, env=self.environment(),
-            preexec_fn=_die_with_parent)
-        self.bus_address = self.bus.stdout.readline().decode().strip()
-        if not self.bus_address:
+        self.bus = None
+        self.bus_address = None
+        try:
+            self.bus = subprocess.Popen(
+                ["dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1",
+                 f"--address=unix:dir={self.runtime}"],
+                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, start_new_session=True,
+                env=self.environment(), preexec_fn=_die_with_parent)
+            self.bus_address = self.bus.stdout.readline().decode().strip()
+            if not self.bus_address:
+                raise Failure("the private session bus did not start")
+        except BaseException:
             self.close()
-            raise Failure("the private session bus did not start")
+            raise
 
     def path(self, *parts):
         return os.path.join(self.dir, *parts)
@@ -148,14 +153,15 @@ class Home:
                 env[name] = os.environ[name]
         if self.display_name:
             env["DISPLAY"] = self.display_name
-        if getattr(self, "bus_address", None):
+        if self.bus_address:
             env["DBUS_SESSION_BUS_ADDRESS"] = self.bus_address
         env.update(extra or {})
         return env
 
     def close(self):
-        _stop_group(self.bus)
-        self.bus.stdout.close()
+        if self.bus:
+            _stop_group(self.bus)
+            self.bus.stdout.close()
         shutil.rmtree(self.dir, ignore_errors=True)
 
 
@@ -163,12 +169,12 @@ class Program:
     """One program started in a Home, in a session of its own: stopping it ends whatever it
     started as well (also when the benchmark is interrupted)."""
 
-    def __init__(self, argv, home, extra_env=None, cwd=None):
+    def __init__(self, argv, home, extra_env=None):
         self.home = home
         self.stderr_path = home.path("stderr.txt")
         with open(self.stderr_path, "wb") as err:
             self.spawned_ns = time.monotonic_ns()
-            self.process = subprocess.Popen(argv, cwd=cwd or home.dir, env=home.environment(extra_env),
+            self.process = subprocess.Popen(argv, cwd=home.dir, env=home.environment(extra_env),
                                             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=err,
                                             start_new_session=True, preexec_fn=_die_with_parent)
         self.pid = self.process.pid
