@@ -1,13 +1,14 @@
 // Text over SDL_ttf: the gothic face in bold, anti-aliased, with a black edge, rasterised once per
-// font and text into a cached mask, and coloured when drawn (a texture per colour, see text_cache).
+// font and text into a cached mask, coloured into a picture per colour (see text_cache), and drawn
+// as a blit of that picture into the frame's command list.
 //
 // Placement: a text drawn at (x, y) covers [x, x + width) x [y, y + height), the box of the text
 // with its edge. The glyphs' own box sits inside it, inset by the edge size on every side (size 36,
 // edge 1: "ステージ 1" covers 182 x 38, its glyphs 180 x 36 from (x + 1, y + 1)). MeasureText gives
 // that same width, so 400 - width / 2 centres the text together with its edge.
 #include "font_lookup.h"
+#include "frame_commands.h"
 #include "platform.h"
-#include "sdl_shared.h"
 #include "text_cache.h"
 #include "text_format.h"
 
@@ -127,15 +128,12 @@ int Draw(int x, int y, const std::string& utf8, unsigned colour, int handle) {
   Font* font = FindFont(handle);
   if (!font) return -1;
   if (utf8.empty()) return 0;
-  SDL_Renderer* renderer = Renderer();
-  if (!renderer) return -1;
-  const TextMask* mask = MaskOf(*font, utf8);
-  if (!mask) return -1;
-  SDL_Rect target{x, y, mask->width, mask->height};
-  SDL_Texture* texture = CachedTextTexture(font->serial, utf8, colour, renderer);
-  if (!texture) return -1;
-  PrepareTexture(texture);
-  return SDL_RenderCopy(renderer, texture, nullptr, &target) == 0 ? 0 : -1;
+  if (!Renderer()) return -1;
+  if (!MaskOf(*font, utf8)) return -1;
+  std::shared_ptr<PictureData> picture = CachedTextPicture(font->serial, utf8, colour);
+  if (!picture) return -1;
+  RecordBlit(picture, SDL_Rect{0, 0, picture->width, picture->height}, x, y, false);
+  return 0;
 }
 
 // The first `length` code units of a text, never past its terminator.

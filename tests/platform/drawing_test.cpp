@@ -294,27 +294,25 @@ class SoftwareRenderer : public zktest::PlatformTest {
   SoftwareRenderer() : PlatformTest("software") {}
 };
 
-TEST_F(SoftwareRenderer, BlendsStraightIntoTheWindowAndFallsBackWhenScaled) {
+TEST_F(SoftwareRenderer, DrawsIntoTheWindowUnscaledAndScaled) {
   ASSERT_TRUE(sdlp::SoftwareRenderer());
-  EXPECT_NE(sdlp::DirectSurface(), nullptr);
   int picture = LoadPicture("half.png", zktest::SolidPng(4, 4, {255, 0, 0}, 128));
-  // A scaled window: the renderer draws, from a texture made on first use.
+  // A scaled window: the picture drawn at its own size, then shown twice as large.
   SDL_SetWindowSize(sdlp::MainWindow(), 1600, 1200);
   PumpWindowMessages();
-  EXPECT_EQ(sdlp::DirectSurface(), nullptr);
   FillBox(0, 0, 800, 600, PackRgb(0, 0, 255));
   EXPECT_EQ(BlitImage(10, 10, picture, 1), 0);
   EXPECT_TRUE(Near(PixelAt(21, 21), {128, 0, 127}));  // read back in window pixels: picture (10, 10) at twice
+  EXPECT_TRUE(Near(PixelAt(19, 19), {0, 0, 255}));
   // Back at the picture's size: straight into the window again.
   SDL_SetWindowSize(sdlp::MainWindow(), 800, 600);
   PumpWindowMessages();
-  EXPECT_NE(sdlp::DirectSurface(), nullptr);
   FillBox(0, 0, 800, 600, PackRgb(0, 0, 255));
   EXPECT_EQ(BlitImage(10, 10, picture, 1), 0);
   EXPECT_TRUE(Near(PixelAt(11, 11), {128, 0, 127}));
 }
 
-TEST_F(SoftwareRenderer, DirectBlitsClipAtEveryEdge) {
+TEST_F(SoftwareRenderer, BlitsClipAtEveryEdge) {
   int picture = LoadPicture("green.png", zktest::SolidPng(16, 16, {0, 255, 0}));
   for (auto [x, y] : {std::pair{-8, -8}, {792, -8}, {-8, 592}, {792, 592}, {-100, 300}, {900, 300}, {300, 700}}) {
     EXPECT_EQ(BlitImage(x, y, picture, 1), 0) << x << "," << y;

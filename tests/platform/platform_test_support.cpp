@@ -1,6 +1,7 @@
 // Helpers for the SDL platform tests (see platform_test_support.h).
 #include "platform_test_support.h"
 
+#include "frame_present.h"
 #include "platform.h"
 #include "sdl_core.h"
 
@@ -48,6 +49,7 @@ std::ostream& operator<<(std::ostream& out, const Rgb& c) {
 }
 
 Rgb PixelAt(int x, int y) {
+  sdlp::DrawPendingFrame();
   SDL_Renderer* renderer = sdlp::Renderer();
   Uint32 pixel = 0;
   SDL_Rect rect{x, y, 1, 1};

@@ -1,0 +1,131 @@
+// The frame's command list: recording under the blend state, each command's bounds, comparison,
+// and the two lists (the frame being recorded and the one presented last).
+#include "frame_commands.h"
+
+#include "platform.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace sdlp {
+namespace {
+
+FrameList g_recording, g_presented;
+
+// The part of a box inside the picture; empty (w = 0) when none. 64-bit so that far-off boxes
+// cannot overflow.
+SDL_Rect InsidePicture(long long x, long long y, long long w, long long h) {
+  long long left = std::max<long long>(x, 0), top = std::max<long long>(y, 0);
+  long long right = std::min<long long>(x + w, PictureWidth()), bottom = std::min<long long>(y + h, PictureHeight());
+  if (right <= left || bottom <= top) return SDL_Rect{0, 0, 0, 0};
+  return SDL_Rect{static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left),
+                  static_cast<int>(bottom - top)};
+}
+
+// A command that changes nothing under this blend: alpha or additive at 0.
+bool BlendChangesNothing(const Blend& blend) { return blend.mode != kBlendNone && blend.param == 0; }
+
+Command Under(Op op, const Blend& blend) {
+  Command command;
+  command.op = op;
+  command.blendMode = static_cast<std::uint8_t>(blend.mode);
+  command.blendParam = static_cast<std::uint8_t>(blend.param);
+  return command;
+}
+
+bool SameRect(const SDL_Rect& a, const SDL_Rect& b) { return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h; }
+bool SameFRect(const SDL_FRect& a, const SDL_FRect& b) { return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h; }
+
+}  // namespace
+
+bool operator==(const Command& a, const Command& b) {
+  return a.op == b.op && a.blendMode == b.blendMode && a.blendParam == b.blendParam && a.colour == b.colour &&
+         a.picture == b.picture && SameRect(a.box, b.box) && SameRect(a.source, b.source) &&
+         SameFRect(a.target, b.target) && a.angle == b.angle && SameRect(a.bounds, b.bounds);
+}
+
+void FrameList::Clear() {
+  commands_.clear();
+  kept_.clear();
+}
+
+void FrameList::Add(const Command& command, const std::shared_ptr<PictureData>& keep) {
+  commands_.push_back(command);
+  // Runs of commands draw the same picture (the board's jewels): keep each run's picture once.
+  if (keep && (kept_.empty() || kept_.back() != keep)) kept_.push_back(keep);
+}
+
+bool FrameList::SelfContained() const {
+  if (commands_.empty()) return false;
+  const Command& first = commands_.front();
+  bool whole = first.bounds.x == 0 && first.bounds.y == 0 && first.bounds.w == PictureWidth() &&
+               first.bounds.h == PictureHeight();
+  return whole && (first.op == Op::Wipe || (first.op == Op::Fill && first.blendMode == kBlendNone));
+}
+
+void FrameList::Swap(FrameList& other) {
+  commands_.swap(other.commands_);
+  kept_.swap(other.kept_);
+}
+
+FrameList& RecordingFrame() { return g_recording; }
+FrameList& PresentedFrame() { return g_presented; }
+
+void ClearFrames() {
+  g_recording.Clear();
+  g_presented.Clear();
+}
+
+void RecordWipe() {
+  Command command = Under(Op::Wipe, Blend{kBlendNone, 0});
+  command.bounds = InsidePicture(0, 0, PictureWidth(), PictureHeight());
+  g_recording.Clear();
+  g_recording.Add(command, nullptr);
+}
+
+void RecordFill(const SDL_Rect& box, std::uint32_t colour) {
+  Blend blend = CurrentBlend();
+  if (BlendChangesNothing(blend)) return;
+  Command command = Under(Op::Fill, blend);
+  command.box = box;
+  command.colour = colour & 0xFFFFFFu;
+  command.bounds = InsidePicture(box.x, box.y, box.w, box.h);
+  if (command.bounds.w > 0) g_recording.Add(command, nullptr);
+}
+
+void RecordBlit(const std::shared_ptr<PictureData>& picture, const SDL_Rect& source, int x, int y, bool opaque) {
+  Blend blend = opaque ? Blend{kBlendNone, 0} : CurrentBlend();
+  if (BlendChangesNothing(blend) || (!opaque && picture->alpha.Classify(source) == AlphaMap::Clear)) return;
+  Command command = Under(opaque ? Op::BlitOpaque : Op::Blit, blend);
+  command.picture = picture.get();
+  command.source = source;
+  command.box = SDL_Rect{x, y, source.w, source.h};
+  command.bounds = InsidePicture(x, y, source.w, source.h);
+  if (command.bounds.w > 0) g_recording.Add(command, picture);
+}
+
+void RecordTransform(const std::shared_ptr<PictureData>& picture, const SDL_Rect& source, const SDL_FRect& target,
+                     double angle) {
+  Blend blend = CurrentBlend();
+  if (BlendChangesNothing(blend) || !std::isfinite(angle) || picture->alpha.Classify(source) == AlphaMap::Clear) return;
+  if (!std::isfinite(target.x) || !std::isfinite(target.y) || !std::isfinite(target.w) || !std::isfinite(target.h) ||
+      !(target.w > 0) || !(target.h > 0))
+    return;
+  // The box of the turned target, a pixel wider on every side for rounding: a pixel is drawn when
+  // its centre falls in the turned target, so nothing outside this box is touched.
+  double cx = target.x + target.w / 2.0, cy = target.y + target.h / 2.0;
+  double c = std::abs(std::cos(angle)), s = std::abs(std::sin(angle));
+  double halfW = (target.w * c + target.h * s) / 2.0, halfH = (target.w * s + target.h * c) / 2.0;
+  auto clampToInt = [](double v) { return static_cast<long long>(std::clamp(v, -1e9, 1e9)); };
+  long long left = clampToInt(std::floor(cx - halfW)) - 1, top = clampToInt(std::floor(cy - halfH)) - 1;
+  long long right = clampToInt(std::ceil(cx + halfW)) + 1, bottom = clampToInt(std::ceil(cy + halfH)) + 1;
+  Command command = Under(Op::Transform, blend);
+  command.picture = picture.get();
+  command.source = source;
+  command.target = target;
+  command.angle = angle;
+  command.bounds = InsidePicture(left, top, right - left, bottom - top);
+  if (command.bounds.w > 0) g_recording.Add(command, picture);
+}
+
+}  // namespace sdlp
