@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace sdlp {
 namespace {
@@ -33,19 +34,11 @@ Command Under(Op op, const Blend& blend) {
   return command;
 }
 
-bool SameRect(const SDL_Rect& a, const SDL_Rect& b) { return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h; }
-bool SameFRect(const SDL_FRect& a, const SDL_FRect& b) { return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h; }
-
 }  // namespace
-
-bool operator==(const Command& a, const Command& b) {
-  return a.op == b.op && a.blendMode == b.blendMode && a.blendParam == b.blendParam && a.colour == b.colour &&
-         a.picture == b.picture && SameRect(a.box, b.box) && SameRect(a.source, b.source) &&
-         SameFRect(a.target, b.target) && a.angle == b.angle && SameRect(a.bounds, b.bounds);
-}
 
 void FrameList::Clear() {
   commands_.clear();
+  turns_.clear();
   kept_.clear();
 }
 
@@ -53,6 +46,29 @@ void FrameList::Add(const Command& command, const std::shared_ptr<PictureData>& 
   commands_.push_back(command);
   // Runs of commands draw the same picture (the board's jewels): keep each run's picture once.
   if (keep && (kept_.empty() || kept_.back() != keep)) kept_.push_back(keep);
+}
+
+void FrameList::AddTransform(Command command, const Turn& turn, const std::shared_ptr<PictureData>& keep) {
+  command.colour = static_cast<std::uint32_t>(turns_.size());
+  turns_.push_back(turn);
+  Add(command, keep);
+}
+
+bool FrameList::SameAs(const FrameList& other) const {
+  return commands_.size() == other.commands_.size() && turns_.size() == other.turns_.size() &&
+         std::memcmp(commands_.data(), other.commands_.data(), commands_.size() * sizeof(Command)) == 0 &&
+         std::memcmp(turns_.data(), other.turns_.data(), turns_.size() * sizeof(Turn)) == 0;
+}
+
+bool FrameList::SameCommand(std::size_t index, const FrameList& other, std::size_t otherIndex) const {
+  const Command& a = commands_[index];
+  const Command& b = other.commands_[otherIndex];
+  if (a.op == Op::Transform && b.op == Op::Transform) {
+    Command withoutTurn = b;
+    withoutTurn.colour = a.colour;
+    return std::memcmp(&a, &withoutTurn, sizeof a) == 0 && std::memcmp(&TurnOf(a), &other.TurnOf(b), sizeof(Turn)) == 0;
+  }
+  return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
 bool FrameList::SelfContained() const {
@@ -65,6 +81,7 @@ bool FrameList::SelfContained() const {
 
 void FrameList::Swap(FrameList& other) {
   commands_.swap(other.commands_);
+  turns_.swap(other.turns_);
   kept_.swap(other.kept_);
 }
 
@@ -122,10 +139,8 @@ void RecordTransform(const std::shared_ptr<PictureData>& picture, const SDL_Rect
   Command command = Under(Op::Transform, blend);
   command.picture = picture.get();
   command.source = source;
-  command.target = target;
-  command.angle = angle;
   command.bounds = InsidePicture(left, top, right - left, bottom - top);
-  if (command.bounds.w > 0) g_recording.Add(command, picture);
+  if (command.bounds.w > 0) g_recording.AddTransform(command, Turn{target, angle}, picture);
 }
 
 }  // namespace sdlp

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 namespace sdlp {
@@ -15,26 +16,33 @@ enum class Op : std::uint8_t {
   Fill,        // `box` in `colour` under the blend
   Blit,        // `source` with its alpha, its top-left corner at (box.x, box.y), under the blend
   BlitOpaque,  // the same, replacing what lies below (no blend, no alpha)
-  Transform,   // `source` scaled to `target`, turned by `angle` radians about its centre
+  Transform,   // `source` scaled and turned as its Turn says
 };
 
-// One drawing command. Pictures are named by their pixel data: a picture that is replaced (or a
-// text drawn anew) has other data, so a command that draws it counts as changed.
+// One drawing command, 64 bytes without padding so that lists compare as plain memory. Pictures
+// are named by their pixel data: a picture that is replaced (or a text drawn anew) has other data,
+// so a command that draws it counts as changed.
 struct Command {
   Op op = Op::Wipe;
   std::uint8_t blendMode = 0;   // kBlendNone, kBlendAlpha, kBlendAdd
   std::uint8_t blendParam = 0;  // 0..255
-  std::uint32_t colour = 0;     // Fill: 0xRRGGBB
+  std::uint8_t unused = 0;
+  std::uint32_t colour = 0;     // Fill: 0xRRGGBB; Transform: the index of its Turn in the list
   SDL_Rect box{0, 0, 0, 0};     // Fill: the box; Blit: where the source lands
   SDL_Rect source{0, 0, 0, 0};  // Blit, Transform: a rectangle of the picture's pixels
   PictureData* picture = nullptr;
-  SDL_FRect target{0, 0, 0, 0};  // Transform
-  double angle = 0;              // Transform: clockwise on the y-down picture
-  SDL_Rect bounds{0, 0, 0, 0};   // every pixel the command may change, within the picture
+  SDL_Rect bounds{0, 0, 0, 0};  // every pixel the command may change, within the picture
 };
+static_assert(sizeof(Command) == 64 && std::has_unique_object_representations_v<Command>,
+              "commands compare byte for byte");
 
-bool operator==(const Command& a, const Command& b);
-inline bool operator!=(const Command& a, const Command& b) { return !(a == b); }
+// Where a Transform command puts its source: scaled to `target`, turned by `angle` radians
+// (clockwise on the y-down picture) about the target's centre.
+struct Turn {
+  SDL_FRect target{0, 0, 0, 0};
+  double angle = 0;
+};
+static_assert(sizeof(Turn) == 24, "turns compare byte for byte");
 
 // The commands of one frame, with the pictures they draw kept alive until the list is cleared
 // (a sub-picture may be released right after its blit, a text's pixels dropped from the cache).
@@ -42,16 +50,22 @@ class FrameList {
  public:
   void Clear();
   void Add(const Command& command, const std::shared_ptr<PictureData>& keep);
+  void AddTransform(Command command, const Turn& turn, const std::shared_ptr<PictureData>& keep);
   const std::vector<Command>& Commands() const { return commands_; }
+  const Turn& TurnOf(const Command& command) const { return turns_[command.colour]; }
   std::size_t Size() const { return commands_.size(); }
   bool Empty() const { return commands_.empty(); }
   // Whether the first command covers the whole picture with opaque pixels, so that the list alone
   // makes the picture, whatever was there before.
   bool SelfContained() const;
+  // The same commands, turns included (a changed float or a replaced picture is a change).
+  bool SameAs(const FrameList& other) const;
+  bool SameCommand(std::size_t index, const FrameList& other, std::size_t otherIndex) const;
   void Swap(FrameList& other);
 
  private:
   std::vector<Command> commands_;
+  std::vector<Turn> turns_;
   std::vector<std::shared_ptr<PictureData>> kept_;
 };
 

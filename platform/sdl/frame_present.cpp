@@ -1,6 +1,7 @@
 // PresentFrame: the frame's command list drawn (by the software rasteriser into the window's
 // surface, or into a picture of its own that a resized window shows scaled; a hardware renderer
-// replays it) and sent to the display in its turn.
+// replays it) and sent to the display in its turn. On the software path a frame whose list is the
+// one presented last is neither drawn nor sent: the window still shows it.
 #include "frame_present.h"
 
 #include "frame_commands.h"
@@ -21,6 +22,11 @@ struct Output {
   SDL_Texture* texture = nullptr;
   // Commands of the recording frame that DrawPendingFrame has drawn already.
   std::size_t drawnUpTo = 0;
+  // What the last frame went into; another canvas (a new window surface) holds nothing of it.
+  Canvas lastCanvas;
+  bool lastDirect = false;
+  // The window's picture may be lost (an expose, a resize): draw and send the next frame whole.
+  bool windowChanged = true;
 };
 
 Output g_output;
@@ -65,20 +71,42 @@ void ShowScaled() {
 
 // Draws the recording frame's commands from `from` on into the back buffer. True when the window's
 // surface took them (sent with SDL_UpdateWindowSurface), false when the renderer holds the frame.
-bool Draw(std::size_t from) {
-  const std::vector<Command>& commands = RecordingFrame().Commands();
-  const Command* begin = commands.data() + from;
-  const Command* end = commands.data() + commands.size();
+bool Draw(std::size_t from, const Canvas& canvas, bool direct) {
   if (!SoftwareRenderer()) {
-    ReplayThroughRenderer(begin, end);
+    ReplayThroughRenderer(RecordingFrame(), from);
     return false;
   }
-  Canvas canvas;
-  bool direct = WindowCanvas(&canvas);
-  if (!direct) canvas = OwnCanvas();
-  Rasterise(begin, end, canvas, WholePicture());
+  Rasterise(RecordingFrame(), from, canvas, WholePicture());
   if (!direct) ShowScaled();
   return direct;
+}
+
+// The software path's canvas: the window's surface, else the own picture. False on a hardware
+// renderer.
+bool ChooseCanvas(Canvas* canvas, bool* direct) {
+  if (!SoftwareRenderer()) return false;
+  *direct = WindowCanvas(canvas);
+  if (!*direct) *canvas = OwnCanvas();
+  return true;
+}
+
+bool SameCanvas(const Canvas& a, const Canvas& b) {
+  return a.pixels == b.pixels && a.pitch == b.pitch && a.width == b.width && a.height == b.height;
+}
+
+// Whether the canvas still holds the last presented frame, drawn from its own list alone, with
+// nothing since that could have changed it or what the display shows.
+bool CanvasHoldsLastFrame(const Canvas& canvas, bool direct) {
+  return !g_output.windowChanged && g_output.drawnUpTo == 0 && direct == g_output.lastDirect &&
+         SameCanvas(canvas, g_output.lastCanvas) && PresentedFrame().SelfContained();
+}
+
+// The frame is presented: its list becomes the one to compare the next with.
+void FinishFrame() {
+  NoteFramePresented();
+  PresentedFrame().Swap(RecordingFrame());
+  RecordingFrame().Clear();
+  g_output.drawnUpTo = 0;
 }
 
 // A list that starts by covering the whole picture is drawn from its start; one that draws over
@@ -92,9 +120,14 @@ std::size_t FirstToDraw() {
 
 void DrawPendingFrame() {
   if (!Renderer()) return;
-  Draw(FirstToDraw());
+  Canvas canvas;
+  bool direct = false;
+  ChooseCanvas(&canvas, &direct);
+  Draw(FirstToDraw(), canvas, direct);
   g_output.drawnUpTo = RecordingFrame().Size();
 }
+
+void NoteWindowChanged() { g_output.windowChanged = true; }
 
 void StopFrames() {
   ClearFrames();
@@ -107,14 +140,24 @@ void StopFrames() {
 int PresentFrame() {
   using namespace sdlp;
   if (!Renderer()) return -1;
-  bool direct = Draw(FirstToDraw());
+  Canvas canvas;
+  bool direct = false;
+  bool software = ChooseCanvas(&canvas, &direct);
+  if (software && CanvasHoldsLastFrame(canvas, direct) && RecordingFrame().SelfContained() &&
+      RecordingFrame().SameAs(PresentedFrame())) {
+    // The same picture as the last: nothing to draw or send, only the frame's turn to wait for.
+    WaitForFrameTurn();
+    FinishFrame();
+    return 0;
+  }
+  direct = Draw(FirstToDraw(), canvas, direct);
   WaitForFrameTurn();
   if (direct) SDL_UpdateWindowSurface(MainWindow());
   else SDL_RenderPresent(Renderer());
   NoteFrameShown();
-  NoteFramePresented();
-  PresentedFrame().Swap(RecordingFrame());
-  RecordingFrame().Clear();
-  g_output.drawnUpTo = 0;
+  g_output.lastCanvas = canvas;
+  g_output.lastDirect = direct;
+  g_output.windowChanged = false;
+  FinishFrame();
   return 0;
 }

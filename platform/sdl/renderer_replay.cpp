@@ -34,7 +34,7 @@ void PrepareTexture(SDL_Texture* texture, const Blend& blend) {
   SDL_SetTextureAlphaMod(texture, blend.mode == kBlendNone ? 255 : static_cast<Uint8>(blend.param));
 }
 
-int Replay(SDL_Renderer* renderer, const Command& command) {
+int Replay(SDL_Renderer* renderer, const FrameList& list, const Command& command) {
   const Blend blend{command.blendMode, command.blendParam};
   switch (command.op) {
     case Op::Wipe:
@@ -59,9 +59,10 @@ int Replay(SDL_Renderer* renderer, const Command& command) {
       SDL_Texture* texture = command.picture->Texture();
       if (!texture) return -1;
       PrepareTexture(texture, blend);
-      if (command.angle == 0) return SDL_RenderCopyF(renderer, texture, &command.source, &command.target);
-      double degrees = command.angle * (180.0 / kPi);  // both turn clockwise on the y-down picture
-      return SDL_RenderCopyExF(renderer, texture, &command.source, &command.target, degrees, nullptr, SDL_FLIP_NONE);
+      const Turn& turn = list.TurnOf(command);
+      if (turn.angle == 0) return SDL_RenderCopyF(renderer, texture, &command.source, &turn.target);
+      double degrees = turn.angle * (180.0 / kPi);  // both turn clockwise on the y-down picture
+      return SDL_RenderCopyExF(renderer, texture, &command.source, &turn.target, degrees, nullptr, SDL_FLIP_NONE);
     }
   }
   return 0;
@@ -69,12 +70,12 @@ int Replay(SDL_Renderer* renderer, const Command& command) {
 
 }  // namespace
 
-int ReplayThroughRenderer(const Command* begin, const Command* end) {
+int ReplayThroughRenderer(const FrameList& list, std::size_t from) {
   SDL_Renderer* renderer = Renderer();
   if (!renderer) return -1;
   int result = 0;
-  for (const Command* command = begin; command != end; ++command) {
-    if (Replay(renderer, *command) != 0) result = -1;
+  for (std::size_t i = from; i < list.Size(); ++i) {
+    if (Replay(renderer, list, list.Commands()[i]) != 0) result = -1;
   }
   return result;
 }

@@ -6,8 +6,8 @@
 
 namespace sdlp {
 
-// Draws the commands [begin, end) in order into the renderer's back buffer. 0, or -1 when any of
-// them could not be drawn.
-int ReplayThroughRenderer(const Command* begin, const Command* end);
+// Draws the list's commands from `from` on, in order, into the renderer's back buffer. 0, or -1
+// when any of them could not be drawn.
+int ReplayThroughRenderer(const FrameList& list, std::size_t from);
 
 }  // namespace sdlp

@@ -27,10 +27,11 @@ void FillArea(const Canvas& canvas, const SDL_Rect& area, std::uint32_t colour, 
 
 }  // namespace
 
-void Rasterise(const Command* begin, const Command* end, const Canvas& canvas, const SDL_Rect& clip) {
+void Rasterise(const FrameList& list, std::size_t from, const Canvas& canvas, const SDL_Rect& clip) {
   SDL_Rect whole{0, 0, canvas.width, canvas.height}, within;
   if (!SDL_IntersectRect(&clip, &whole, &within)) return;
-  for (const Command* command = begin; command != end; ++command) {
+  const std::vector<Command>& commands = list.Commands();
+  for (auto command = commands.begin() + static_cast<std::ptrdiff_t>(from); command != commands.end(); ++command) {
     SDL_Rect area;
     if (!SDL_IntersectRect(&command->bounds, &within, &area)) continue;
     const Blend blend{command->blendMode, command->blendParam};
@@ -47,9 +48,11 @@ void Rasterise(const Command* begin, const Command* end, const Canvas& canvas, c
       case Op::BlitOpaque:
         BlitOpaqueRows(*command->picture, command->source, command->box.x, command->box.y, canvas, area);
         break;
-      case Op::Transform:
-        BlitTransformed(*command->picture, command->source, command->target, command->angle, blend, canvas, area);
+      case Op::Transform: {
+        const Turn& turn = list.TurnOf(*command);
+        BlitTransformed(*command->picture, command->source, turn.target, turn.angle, blend, canvas, area);
         break;
+      }
     }
   }
 }

@@ -18,8 +18,8 @@ struct Canvas {
   std::uint32_t* Row(int y) const { return pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(pitch); }
 };
 
-// Draws the commands [begin, end) in order, changing only pixels inside `clip`.
-void Rasterise(const Command* begin, const Command* end, const Canvas& canvas, const SDL_Rect& clip);
+// Draws the list's commands from `from` on, in order, changing only pixels inside `clip`.
+void Rasterise(const FrameList& list, std::size_t from, const Canvas& canvas, const SDL_Rect& clip);
 
 // Picture pixels (BGRA, straight alpha) over a row of the canvas under the blend; clear pixels
 // change nothing.

@@ -44,9 +44,12 @@ Cache& C() {
   return cache;
 }
 
-std::string KeyOf(std::uint32_t font, const std::string& utf8) {
-  std::string key(reinterpret_cast<const char*>(&font), sizeof font);
-  key += utf8;
+// The font and the text's UTF-16 units as bytes, in a buffer kept from call to call (a frame
+// looks up every label it draws; a hit allocates nothing).
+const std::string& KeyOf(std::uint32_t font, std::u16string_view text) {
+  static std::string key;
+  key.assign(reinterpret_cast<const char*>(&font), sizeof font);
+  key.append(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(char16_t));
   return key;
 }
 
@@ -69,8 +72,11 @@ void MakeRoom(Cache& cache, std::size_t bytes, std::size_t entries, const Entry*
   }
 }
 
-std::list<Entry>::iterator Find(Cache& cache, std::uint32_t font, const std::string& utf8) {
-  auto found = cache.index.find(KeyOf(font, utf8));
+std::list<Entry>::iterator Find(Cache& cache, std::uint32_t font, std::u16string_view text) {
+  const std::string& key = KeyOf(font, text);
+  // The text measured or drawn last is most often the one drawn next.
+  if (!cache.entries.empty() && cache.entries.front().key == key) return cache.entries.begin();
+  auto found = cache.index.find(key);
   if (found == cache.index.end()) return cache.entries.end();
   cache.entries.splice(cache.entries.begin(), cache.entries, found->second);
   return found->second;
@@ -95,15 +101,15 @@ std::shared_ptr<PictureData> Colour(const TextMask& mask, unsigned colour) {
 
 }  // namespace
 
-const TextMask* FindCachedText(std::uint32_t font, const std::string& utf8) {
+const TextMask* FindCachedText(std::uint32_t font, std::u16string_view text) {
   Cache& cache = C();
-  auto it = Find(cache, font, utf8);
+  auto it = Find(cache, font, text);
   return it == cache.entries.end() ? nullptr : &it->mask;
 }
 
-const TextMask* CacheText(std::uint32_t font, const std::string& utf8, TextMask mask) {
+const TextMask* CacheText(std::uint32_t font, std::u16string_view text, TextMask mask) {
   Cache& cache = C();
-  std::string key = KeyOf(font, utf8);
+  std::string key = KeyOf(font, text);
   auto found = cache.index.find(key);
   if (found != cache.index.end()) Erase(cache, found->second);
   MakeRoom(cache, MaskBytes(mask), 1, nullptr);
@@ -114,9 +120,9 @@ const TextMask* CacheText(std::uint32_t font, const std::string& utf8, TextMask 
   return &cache.entries.front().mask;
 }
 
-std::shared_ptr<PictureData> CachedTextPicture(std::uint32_t font, const std::string& utf8, unsigned colour) {
+std::shared_ptr<PictureData> CachedTextPicture(std::uint32_t font, std::u16string_view text, unsigned colour) {
   Cache& cache = C();
-  auto it = Find(cache, font, utf8);
+  auto it = Find(cache, font, text);
   if (it == cache.entries.end()) return nullptr;
   Entry& entry = *it;
   colour &= 0xFFFFFFu;

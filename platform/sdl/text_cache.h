@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace sdlp {
@@ -27,12 +28,12 @@ constexpr std::size_t kTextCacheBytes = 6u << 20;
 constexpr std::size_t kColoursPerText = 4;  // the game draws a text in at most three
 
 // The cached mask of a font's text, marked as just used; nullptr when absent.
-const TextMask* FindCachedText(std::uint32_t font, const std::string& utf8);
+const TextMask* FindCachedText(std::uint32_t font, std::u16string_view text);
 // Stores a new mask, evicting older texts first. Valid until the next insertion or drop.
-const TextMask* CacheText(std::uint32_t font, const std::string& utf8, TextMask mask);
+const TextMask* CacheText(std::uint32_t font, std::u16string_view text, TextMask mask);
 // The picture of a cached text in a colour (0xRRGGBB), made on first use: its pixels with their
 // coverage as alpha, drawn like any picture. nullptr when the text is not cached.
-std::shared_ptr<PictureData> CachedTextPicture(std::uint32_t font, const std::string& utf8, unsigned colour);
+std::shared_ptr<PictureData> CachedTextPicture(std::uint32_t font, std::u16string_view text, unsigned colour);
 void DropCachedTexts(std::uint32_t font);
 void ClearTextCache();  // before the renderer goes: the pictures' textures are its own
 

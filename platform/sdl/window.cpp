@@ -105,6 +105,9 @@ void HandleEvent(const SDL_Event& event) {
     return;
   }
   if (event.type != SDL_WINDOWEVENT || event.window.windowID != g_state.windowId) return;
+  // Any of them may have cost the window its picture (exposed, resized, shown again) or changed
+  // how it is shown: the next frame goes out whole.
+  NoteWindowChanged();
   switch (event.window.event) {
     case SDL_WINDOWEVENT_CLOSE:
       g_state.closed = true;
