@@ -2,6 +2,10 @@
 // the window and the tests need of it.
 #pragma once
 
+#include <SDL.h>
+
+#include <cstdint>
+
 namespace sdlp {
 
 // Draws what the frame has recorded so far into the back buffer without presenting it, so that
@@ -12,5 +16,21 @@ void DrawPendingFrame();
 void NoteWindowChanged();
 // ShutdownPlatform, before the renderer goes: drops the frames and what presenting them holds.
 void StopFrames();
+
+// Tests: what each PresentFrame made, handed to an observer right after it was sent. On the
+// software path the picture as drawn (PictureWidth x PictureHeight pixels); the rectangles sent to
+// the display (none for an unchanged frame, the whole picture for a full one).
+struct PresentedPicture {
+  const std::uint32_t* pixels = nullptr;  // nullptr on a hardware renderer
+  int pitch = 0, width = 0, height = 0;   // pitch in pixels
+  const SDL_Rect* sent = nullptr;
+  int sentCount = 0;
+};
+typedef void (*FrameObserver)(const PresentedPicture& picture, void* context);
+void ObservePresentedFrames(FrameObserver observer, void* context);  // nullptr: none
+// Tests: draws the frame presented last once more from its whole list, unclipped, as a full redraw
+// would, into `pixels` (PictureWidth x PictureHeight, rows one after the other). False on a
+// hardware renderer or for a list that drew over what was there before.
+bool DrawPresentedFrameWhole(std::uint32_t* pixels);
 
 }  // namespace sdlp

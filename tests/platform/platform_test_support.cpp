@@ -59,6 +59,15 @@ Rgb PixelAt(int x, int y) {
              static_cast<int>(pixel & 255)};
 }
 
+std::vector<std::uint32_t> ReadPixels(int x, int y, int width, int height) {
+  sdlp::DrawPendingFrame();
+  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  SDL_Rect area{x, y, width, height};
+  if (SDL_RenderReadPixels(sdlp::Renderer(), &area, SDL_PIXELFORMAT_ARGB8888, pixels.data(), width * 4) != 0)
+    ADD_FAILURE() << SDL_GetError();
+  return pixels;
+}
+
 std::string EnterScratchFolder() {
   const char* root = std::getenv("ZK_TEST_SCRATCH");
   std::filesystem::path base = root && *root ? root : std::filesystem::temp_directory_path() / "zk_platform_tests";

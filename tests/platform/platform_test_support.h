@@ -22,6 +22,9 @@ std::ostream& operator<<(std::ostream& out, const Rgb& c);
 // with what the frame has drawn so far (drawing reaches the back buffer when a frame is presented).
 Rgb PixelAt(int x, int y);
 
+// The back buffer's pixels in an area (0xAARRGGBB, rows one after the other), read as PixelAt does.
+std::vector<std::uint32_t> ReadPixels(int x, int y, int width, int height);
+
 // Makes, and changes into, an empty folder of this test's own.
 std::string EnterScratchFolder();
 void WriteFile(const std::string& name, const std::vector<std::uint8_t>& bytes);
