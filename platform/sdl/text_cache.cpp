@@ -82,7 +82,8 @@ std::list<Entry>::iterator Find(Cache& cache, std::uint32_t font, std::u16string
   return found->second;
 }
 
-// The mask's glyphs in the colour over its black edge, as BGRA pixels with the coverage as alpha.
+// The mask's glyphs in the colour over its black edge, as BGRA pixels with the coverage as alpha
+// (SDL_ttf's blended rendering of fill and edge, coloured).
 std::shared_ptr<PictureData> Colour(const TextMask& mask, unsigned colour) {
   const unsigned red = (colour >> 16) & 255u, green = (colour >> 8) & 255u, blue = colour & 255u;
   auto picture = std::make_shared<PictureData>();
@@ -96,6 +97,9 @@ std::shared_ptr<PictureData> Colour(const TextMask& mask, unsigned colour) {
     pixels[i] = alpha << 24 | ((red * grey + 127u) / 255u) << 16 | ((green * grey + 127u) / 255u) << 8 |
                 ((blue * grey + 127u) / 255u);
   }
+  // The software rasteriser blends it by its runs like any picture: the clear pixels around the
+  // glyphs are skipped, the solid inside copied.
+  if (SoftwareRenderer()) picture->spans.Build(picture->pixels.data(), picture->width, picture->height);
   return picture;
 }
 
