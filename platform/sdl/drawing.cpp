@@ -36,9 +36,11 @@ bool ClipSource(const Image& image, int srcX, int srcY, int width, int height, S
 // pixel-centre sampler puts it), so a jewel whose glide has come to rest a hair short of its
 // cell, at 447.99997, is drawn at 448, not a pixel off. False for positions no picture reaches.
 bool NearestPixel(float position, int* pixel) {
-  float nearest = std::floor(position + 0.5f);
-  if (!(std::abs(nearest) < 1e9f)) return false;
-  *pixel = static_cast<int>(nearest);
+  float shifted = position + 0.5f;
+  if (!(std::abs(shifted) < 1e9f)) return false;
+  // floor(shifted): the truncation, one less below zero where it rounded up.
+  int truncated = static_cast<int>(shifted);
+  *pixel = truncated - (static_cast<float>(truncated) > shifted ? 1 : 0);
   return true;
 }
 

@@ -12,12 +12,20 @@ namespace sdlp {
 namespace {
 
 FrameList g_recording, g_presented;
+// The picture's size, read when a frame's first command is recorded (a frame records hundreds).
+long long g_width = 0, g_height = 0;
+
+void BeginCommand() {
+  if (!g_recording.Empty()) return;
+  g_width = PictureWidth();
+  g_height = PictureHeight();
+}
 
 // The part of a box inside the picture; empty (w = 0) when none. 64-bit so that far-off boxes
 // cannot overflow.
 SDL_Rect InsidePicture(long long x, long long y, long long w, long long h) {
   long long left = std::max<long long>(x, 0), top = std::max<long long>(y, 0);
-  long long right = std::min<long long>(x + w, PictureWidth()), bottom = std::min<long long>(y + h, PictureHeight());
+  long long right = std::min<long long>(x + w, g_width), bottom = std::min<long long>(y + h, g_height);
   if (right <= left || bottom <= top) return SDL_Rect{0, 0, 0, 0};
   return SDL_Rect{static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left),
                   static_cast<int>(bottom - top)};
@@ -40,12 +48,6 @@ void FrameList::Clear() {
   commands_.clear();
   turns_.clear();
   kept_.clear();
-}
-
-void FrameList::Add(const Command& command, const std::shared_ptr<PictureData>& keep) {
-  commands_.push_back(command);
-  // Runs of commands draw the same picture (the board's jewels): keep each run's picture once.
-  if (keep && (kept_.empty() || kept_.back() != keep)) kept_.push_back(keep);
 }
 
 void FrameList::AddTransform(Command command, const Turn& turn, const std::shared_ptr<PictureData>& keep) {
@@ -94,15 +96,17 @@ void ClearFrames() {
 }
 
 void RecordWipe() {
-  Command command = Under(Op::Wipe, Blend{kBlendNone, 0});
-  command.bounds = InsidePicture(0, 0, PictureWidth(), PictureHeight());
   g_recording.Clear();
+  BeginCommand();
+  Command command = Under(Op::Wipe, Blend{kBlendNone, 0});
+  command.bounds = InsidePicture(0, 0, g_width, g_height);
   g_recording.Add(command, nullptr);
 }
 
 void RecordFill(const SDL_Rect& box, std::uint32_t colour) {
   Blend blend = CurrentBlend();
   if (BlendChangesNothing(blend)) return;
+  BeginCommand();
   Command command = Under(Op::Fill, blend);
   command.box = box;
   command.colour = colour & 0xFFFFFFu;
@@ -113,6 +117,7 @@ void RecordFill(const SDL_Rect& box, std::uint32_t colour) {
 void RecordBlit(const std::shared_ptr<PictureData>& picture, const SDL_Rect& source, int x, int y, bool opaque) {
   Blend blend = opaque ? Blend{kBlendNone, 0} : CurrentBlend();
   if (BlendChangesNothing(blend) || (!opaque && picture->alpha.Classify(source) == AlphaMap::Clear)) return;
+  BeginCommand();
   Command command = Under(opaque ? Op::BlitOpaque : Op::Blit, blend);
   command.picture = picture.get();
   command.source = source;
@@ -136,6 +141,7 @@ void RecordTransform(const std::shared_ptr<PictureData>& picture, const SDL_Rect
   auto clampToInt = [](double v) { return static_cast<long long>(std::clamp(v, -1e9, 1e9)); };
   long long left = clampToInt(std::floor(cx - halfW)) - 1, top = clampToInt(std::floor(cy - halfH)) - 1;
   long long right = clampToInt(std::ceil(cx + halfW)) + 1, bottom = clampToInt(std::ceil(cy + halfH)) + 1;
+  BeginCommand();
   Command command = Under(Op::Transform, blend);
   command.picture = picture.get();
   command.source = source;

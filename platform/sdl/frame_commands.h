@@ -49,7 +49,11 @@ static_assert(sizeof(Turn) == 24, "turns compare byte for byte");
 class FrameList {
  public:
   void Clear();
-  void Add(const Command& command, const std::shared_ptr<PictureData>& keep);
+  void Add(const Command& command, const std::shared_ptr<PictureData>& keep) {
+    commands_.push_back(command);
+    // Runs of commands draw the same picture (the board's jewels): keep each run's picture once.
+    if (keep && (kept_.empty() || kept_.back() != keep)) kept_.push_back(keep);
+  }
   void AddTransform(Command command, const Turn& turn, const std::shared_ptr<PictureData>& keep);
   const std::vector<Command>& Commands() const { return commands_; }
   const Turn& TurnOf(const Command& command) const { return turns_[command.colour]; }
