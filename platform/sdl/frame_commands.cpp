@@ -34,6 +34,9 @@ SDL_Rect InsidePicture(long long x, long long y, long long w, long long h) {
 // A command that changes nothing under this blend: alpha or additive at 0.
 bool BlendChangesNothing(const Blend& blend) { return blend.mode != kBlendNone && blend.param == 0; }
 
+// Empty lists have no data to compare (memcmp must not be given a null pointer).
+bool SameBytes(const void* a, const void* b, std::size_t size) { return size == 0 || std::memcmp(a, b, size) == 0; }
+
 Command Under(Op op, const Blend& blend) {
   Command command;
   command.op = op;
@@ -58,8 +61,8 @@ void FrameList::AddTransform(Command command, const Turn& turn, const std::share
 
 bool FrameList::SameAs(const FrameList& other) const {
   return commands_.size() == other.commands_.size() && turns_.size() == other.turns_.size() &&
-         std::memcmp(commands_.data(), other.commands_.data(), commands_.size() * sizeof(Command)) == 0 &&
-         std::memcmp(turns_.data(), other.turns_.data(), turns_.size() * sizeof(Turn)) == 0;
+         SameBytes(commands_.data(), other.commands_.data(), commands_.size() * sizeof(Command)) &&
+         SameBytes(turns_.data(), other.turns_.data(), turns_.size() * sizeof(Turn));
 }
 
 bool FrameList::SameCommand(std::size_t index, const FrameList& other, std::size_t otherIndex) const {

@@ -35,6 +35,8 @@ void SpanMap::Build(const std::uint8_t* bgra, int width, int height) {
     }
     starts[groups] = static_cast<std::uint32_t>(runs_.size());
   }
+  // Kept for the picture's life (every text drawn has one): no room to grow.
+  runs_.shrink_to_fit();
 }
 
 namespace {
