@@ -43,10 +43,12 @@ void PlayAtRest() {
   for (int i = 0; i < 120; ++i) RunFrame();
 }
 
-// What a click on the first group found does (the play rules' board zone): the group goes, its
-// points pop up, the jewels above fall and the columns close up. A new board once none is left.
+// What a click on a group does (the play rules' board zone): the group goes, its points pop up,
+// the jewels above fall and the columns right of an emptied one close up. Groups are taken from
+// the right, so that a fall changes a small part of the picture, as most clicks do. A new board
+// once none is left.
 void RemoveAGroup() {
-  for (int c = 1; c <= 23; ++c)
+  for (int c = 23; c >= 1; --c)
     for (int r = 1; r <= 14; ++r) {
       int kind = g.cells[CellIndex(r, c)];
       if (kind < 1 || kind > 5 || (g.cells[CellIndex(r + 1, c)] != kind && g.cells[CellIndex(r, c + 1)] != kind))
