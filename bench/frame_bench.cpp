@@ -1,7 +1,9 @@
-// CPU per frame of the whole game on the real SDL platform and its software renderer: one title
-// frame and one play frame (stage 6 board) per iteration, paced as the game runs. Reports the main
-// thread's CPU time ("CPU") and, in the _process variants, that of every thread (music mixing and
-// the loader included). Uses the display in DISPLAY (run it under Xvfb), else SDL's dummy driver.
+// CPU per frame of the whole game on the real SDL platform and its software renderer, paced as the
+// game runs: the title and a stage 6 board at rest (frames that change nothing), the frames of a
+// click's fall (a group removed every 20 frames: small changes) and the title during a fade
+// (every frame changes the whole picture). Reports the main thread's CPU time ("CPU") and, in the
+// _process variants, that of every thread (music mixing and the loader included). Uses the display
+// in DISPLAY (run it under Xvfb), else SDL's dummy driver.
 //
 //   frame_bench [--data PATH/data.bin] [Google Benchmark flags]
 #include <benchmark/benchmark.h>
@@ -15,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "board.h"
 #include "frame_loop.h"
 #include "game_state.h"
 #include "startup.h"
@@ -40,6 +43,29 @@ void PlayAtRest() {
   for (int i = 0; i < 120; ++i) RunFrame();
 }
 
+// What a click on a group does (the play rules' board zone): the group goes, its points pop up,
+// the jewels above fall and the columns right of an emptied one close up. Groups are taken from
+// the right, so that a fall changes a small part of the picture, as most clicks do. A new board
+// once none is left.
+void RemoveAGroup() {
+  for (int c = 23; c >= 1; --c)
+    for (int r = 1; r <= 14; ++r) {
+      int kind = g.cells[CellIndex(r, c)];
+      if (kind < 1 || kind > 5 || (g.cells[CellIndex(r + 1, c)] != kind && g.cells[CellIndex(r, c + 1)] != kind))
+        continue;
+      g.removedCount = 0;
+      FloodRemove(r, c, kind);
+      g.points = 40 * g.removedCount;
+      g.popupX = 32 * c + 16;
+      g.popupY = 32 * r + 48;
+      g.popupAlpha = 255;
+      ApplyGravity();
+      CloseEmptyColumns();
+      return;
+    }
+  GenerateStage(g.stage);
+}
+
 void BM_TitleFrame(benchmark::State& state) {
   TitleAtRest();
   for (auto _ : state) RunFrame();
@@ -48,6 +74,26 @@ void BM_TitleFrame(benchmark::State& state) {
 void BM_PlayFrame(benchmark::State& state) {
   PlayAtRest();
   for (auto _ : state) RunFrame();
+}
+
+void BM_ClickFallFrame(benchmark::State& state) {
+  PlayAtRest();
+  int frame = 0;
+  for (auto _ : state) {
+    if (frame++ % 20 == 0) RemoveAGroup();
+    RunFrame();
+  }
+}
+
+void BM_TitleFadeFrame(benchmark::State& state) {
+  TitleAtRest();
+  for (auto _ : state) {
+    if (g.fade != FadeIn) {
+      g.fade = FadeIn;
+      g.fadeAlpha = 255;
+    }
+    RunFrame();
+  }
 }
 
 }  // namespace
@@ -81,6 +127,8 @@ int main(int argc, char** argv) {
   // 600 frames each: 10 s at 60 frames a second, since every frame is paced.
   benchmark::RegisterBenchmark("BM_TitleFrame", BM_TitleFrame)->Iterations(600)->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("BM_PlayFrame", BM_PlayFrame)->Iterations(600)->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("BM_ClickFallFrame", BM_ClickFallFrame)->Iterations(600)->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("BM_TitleFadeFrame", BM_TitleFadeFrame)->Iterations(600)->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("BM_TitleFrame_process", BM_TitleFrame)
       ->Iterations(600)
       ->MeasureProcessCPUTime()

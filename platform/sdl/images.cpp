@@ -106,11 +106,6 @@ int AlphaMap::Count(const std::vector<int>& table, int bx0, int by0, int bx1, in
          table[by0 * stride + bx0];
 }
 
-AlphaMap::Class AlphaMap::BlockClass(int bx, int by) const {
-  if (Count(notClear_, bx, by, bx, by) == 0) return Clear;
-  return Count(notSolid_, bx, by, bx, by) == 0 ? Solid : Mixed;
-}
-
 AlphaMap::Class AlphaMap::Classify(const SDL_Rect& source) const {
   int x0 = std::max(source.x, 0), y0 = std::max(source.y, 0);
   int x1 = std::min(source.x + source.w, width_), y1 = std::min(source.y + source.h, height_);
@@ -118,43 +113,6 @@ AlphaMap::Class AlphaMap::Classify(const SDL_Rect& source) const {
   int bx0 = x0 / kBlock, by0 = y0 / kBlock, bx1 = (x1 - 1) / kBlock, by1 = (y1 - 1) / kBlock;
   if (Count(notClear_, bx0, by0, bx1, by1) == 0) return Clear;
   return Count(notSolid_, bx0, by0, bx1, by1) == 0 ? Solid : Mixed;
-}
-
-void AlphaMap::Split(const SDL_Rect& source, std::vector<Piece>* pieces) const {
-  pieces->clear();
-  int x0 = std::max(source.x, 0), y0 = std::max(source.y, 0);
-  int x1 = std::min(source.x + source.w, width_), y1 = std::min(source.y + source.h, height_);
-  if (x1 <= x0 || y1 <= y0 || notClear_.empty()) return;
-  int bx0 = x0 / kBlock, by0 = y0 / kBlock, bx1 = (x1 - 1) / kBlock, by1 = (y1 - 1) / kBlock;
-  struct Run {
-    int from, to;  // blocks, inclusive
-    Class kind;
-    bool operator==(const Run& o) const { return from == o.from && to == o.to && kind == o.kind; }
-  };
-  std::vector<Run> open, row;  // `open`: the runs of the rows joined so far, starting at block row openFrom
-  int openFrom = by0;
-  auto flush = [&](int lastRow) {
-    for (const Run& run : open) {
-      if (run.kind == Clear) continue;
-      int left = std::max(run.from * kBlock, x0), right = std::min((run.to + 1) * kBlock, x1);
-      int top = std::max(openFrom * kBlock, y0), bottom = std::min((lastRow + 1) * kBlock, y1);
-      pieces->push_back(Piece{SDL_Rect{left, top, right - left, bottom - top}, run.kind});
-    }
-  };
-  for (int by = by0; by <= by1; ++by) {
-    row.clear();
-    for (int bx = bx0; bx <= bx1; ++bx) {
-      Class kind = BlockClass(bx, by);
-      if (!row.empty() && row.back().kind == kind) row.back().to = bx;
-      else row.push_back(Run{bx, bx, kind});
-    }
-    if (by > by0 && row != open) {
-      flush(by - 1);
-      openFrom = by;
-    }
-    if (by == by0 || row != open) open = row;
-  }
-  flush(by1);
 }
 
 PictureData::~PictureData() {

@@ -4,6 +4,7 @@
 #include "sdl_shared.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -44,6 +45,18 @@ struct Loader {
   bool async = false;
   int pending = 0;  // handles still Loading
 };
+
+// Ready handles looked up before, remembered per thread: a frame looks up the same few pictures
+// hundreds of times (the board's jewels), and the registry's lock is most of what a lookup costs.
+// Every release counts, and a remembered lookup from before the last release is not trusted.
+std::atomic<std::uint64_t> g_releases{0};
+struct Remembered {
+  int handle = 0;
+  Kind kind = Kind::Image;
+  std::uint64_t releases = ~std::uint64_t{0};
+  Resource* resource = nullptr;
+};
+thread_local Remembered t_remembered[16];
 
 // A load's decoding step; whatever it throws counts as a failed load.
 std::unique_ptr<Resource> RunWork(const std::function<std::unique_ptr<Resource>()>& work) {
@@ -215,13 +228,20 @@ int Register(Kind kind, std::unique_ptr<Resource> resource) {
 }
 
 Resource* Lookup(int handle, Kind kind) {
+  Remembered& remembered = t_remembered[static_cast<unsigned>(handle) % 16u];
+  if (remembered.handle == handle && remembered.kind == kind &&
+      remembered.releases == g_releases.load(std::memory_order_acquire))
+    return remembered.resource;
   Loader& l = L();
   std::shared_ptr<Job> job;
   {
     std::lock_guard<std::mutex> lock(l.mutex);
     Slot* slot = SlotOf(l, handle);
     if (!slot || slot->kind != kind) return nullptr;
-    if (slot->state == Slot::Ready) return slot->resource.get();
+    if (slot->state == Slot::Ready) {
+      remembered = Remembered{handle, kind, g_releases.load(std::memory_order_relaxed), slot->resource.get()};
+      return slot->resource.get();
+    }
     job = slot->job;
   }
   FinishReadyLoads();
@@ -258,6 +278,7 @@ bool Release(int handle) {
     }
     dropped = std::move(slot->resource);
     slot->state = Slot::Empty;
+    g_releases.fetch_add(1, std::memory_order_release);
   }
   return true;
 }
@@ -293,6 +314,7 @@ void ShutdownLoader() {
     std::vector<Slot> kept(l.slots.size());
     slots.swap(l.slots);
     l.slots = std::move(kept);
+    g_releases.fetch_add(1, std::memory_order_release);
     done.swap(l.done);
     l.stopping = false;
     l.async = false;

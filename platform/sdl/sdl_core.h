@@ -12,34 +12,26 @@
 namespace sdlp {
 
 // ---- Pictures (images file) ----
-// Where a picture is clear, solid or in between, by blocks of 8 x 8 pixels, so that a blit can
-// leave out what would change nothing and copy without blending what is solid. The software
-// renderer blends pixel by pixel, so this is most of what a frame costs there.
+// Where a picture is clear, solid or in between, by blocks of 8 x 8 pixels, so that a blit of a
+// clear rectangle (an empty cell's sprite) is left out of the frame at once.
 class AlphaMap {
  public:
   enum Class : std::uint8_t { Clear, Solid, Mixed };
-  struct Piece {
-    SDL_Rect source;
-    Class kind;
-  };
   static constexpr int kBlock = 8;
   void Build(const std::uint8_t* bgra, int width, int height);
   // The class of a rectangle of the picture (clipped to it); whole blocks decide, so a rectangle
-  // that cuts a block may read Mixed where its own pixels are all clear or solid.
+  // that cuts a block may read Mixed where its own pixels are all clear or solid. Mixed before
+  // Build.
   Class Classify(const SDL_Rect& source) const;
-  // Pieces covering `source` exactly, clear pieces left out: runs of blocks of one class along each
-  // row of blocks, rows with the same runs joined.
-  void Split(const SDL_Rect& source, std::vector<Piece>* pieces) const;
 
  private:
   int Count(const std::vector<int>& table, int bx0, int by0, int bx1, int by1) const;
-  Class BlockClass(int bx, int by) const;
   int blocksX_ = 0, blocksY_ = 0, width_ = 0, height_ = 0;
   std::vector<int> notClear_, notSolid_;  // summed-area tables over blocks, (blocksX+1) x (blocksY+1)
 };
 
 // The rows of a picture as runs of solid and of partly clear pixels (clear pixels left out), for
-// blending straight into a software surface. Runs are cut at every 32nd column, and each row keeps
+// the software rasteriser's blits. Runs are cut at every 32nd column, and each row keeps
 // where its runs for each such column start, so a blit of a sprite finds its first run at once.
 class SpanMap {
  public:
@@ -60,9 +52,9 @@ class SpanMap {
   int stride_ = 0;
 };
 
-// The pixels of one picture, shared by it and all its sub-pictures. On a hardware renderer they
-// live in a texture; on the software renderer the decoded rows are kept and blended straight into
-// the window's surface, and a texture is made only if one is ever needed (a scaled window).
+// The pixels of one picture, shared by it and all its sub-pictures (and by the frames that draw
+// it). On a hardware renderer they live in a texture; on the software renderer the decoded rows
+// are kept for the software rasteriser.
 struct PictureData {
   int width = 0, height = 0;
   std::vector<std::uint8_t> pixels;  // BGRA rows; emptied once a hardware texture holds them
@@ -81,15 +73,7 @@ struct PictureData {
 struct Image : Resource {
   std::shared_ptr<PictureData> data;
   SDL_Rect area{0, 0, 0, 0};
-  // The pieces of the whole area, split once on its first whole blit (main thread only).
-  std::vector<AlphaMap::Piece> pieces;
-  bool piecesReady = false;
 };
-
-// Blends the rectangle `source` of a picture kept as pixels onto a 32-bit XRGB/ARGB surface with
-// its top-left corner at (x, y): solid runs copied, partly clear pixels blended by their alpha,
-// everything clipped to the surface.
-void BlendIntoSurface(const PictureData& picture, const SDL_Rect& source, SDL_Surface* surface, int x, int y);
 
 // The picture of a handle, waiting for its load; nullptr when not a valid picture.
 Image* LookupImage(int handle);
@@ -102,10 +86,12 @@ bool DecodePng(const std::uint8_t* data, std::size_t size, std::vector<std::uint
 // ---- Window (window file) ----
 SDL_Window* MainWindow();  // nullptr before StartupPlatform and after ShutdownPlatform
 bool SoftwareRenderer();   // the renderer draws with the CPU into the window's surface
-// The window's surface when pictures can be blended straight into it: the software renderer,
-// drawing to the back buffer, unscaled (the window the picture's size), 32-bit XRGB or ARGB.
-// nullptr otherwise. Renderer commands still queued are carried out first, to keep the order.
-SDL_Surface* DirectSurface();
+// Pacing, around each frame sent to the display: WaitForFrameTurn sleeps until the frame's time
+// comes (its place in the 60 Hz schedule, or with vsync a short floor after the last one), and
+// NoteFrameShown follows the send.
+void WaitForFrameTurn();
+void NoteFrameShown();
+bool PacedByVsync();  // the renderer's present waits for the vertical blank
 // The picture size from ConfigureDisplay (800 x 600 unless told otherwise).
 int PictureWidth();
 int PictureHeight();

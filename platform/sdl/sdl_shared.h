@@ -19,8 +19,6 @@ struct Blend {
   int param;  // 0..255
 };
 Blend CurrentBlend();
-// Sets a texture's blend mode and alpha modulation for drawing under the current blend state.
-void PrepareTexture(SDL_Texture* texture);
 
 // ---- Handle registry and background loading (loader file) ----
 enum class Kind { Image = 1, Sound = 2, Font = 3 };

@@ -1,13 +1,14 @@
 // Text over SDL_ttf: the gothic face in bold, anti-aliased, with a black edge, rasterised once per
-// font and text into a cached mask, and coloured when drawn (a texture per colour, see text_cache).
+// font and text into a cached mask, coloured into a picture per colour (see text_cache), and drawn
+// as a blit of that picture into the frame's command list.
 //
 // Placement: a text drawn at (x, y) covers [x, x + width) x [y, y + height), the box of the text
 // with its edge. The glyphs' own box sits inside it, inset by the edge size on every side (size 36,
 // edge 1: "ステージ 1" covers 182 x 38, its glyphs 180 x 36 from (x + 1, y + 1)). MeasureText gives
 // that same width, so 400 - width / 2 centres the text together with its edge.
 #include "font_lookup.h"
+#include "frame_commands.h"
 #include "platform.h"
-#include "sdl_shared.h"
 #include "text_cache.h"
 #include "text_format.h"
 
@@ -95,7 +96,8 @@ SDL_Surface* RenderBlended(TTF_Font* font, const std::string& utf8) {
 }
 
 // Rasterises a text of a font; an empty mask (width 0) on failure.
-TextMask Rasterise(const Font& font, const std::string& utf8) {
+TextMask Rasterise(const Font& font, std::u16string_view text) {
+  std::string utf8 = Utf16ToUtf8(text.data(), static_cast<int>(text.size()));
   SDL_Surface* fill = RenderBlended(font.fill, utf8);
   if (!fill) return TextMask{};
   SDL_Surface* edge = font.edge ? RenderBlended(font.edge, utf8) : nullptr;
@@ -107,43 +109,40 @@ TextMask Rasterise(const Font& font, const std::string& utf8) {
 }
 
 // The cached mask of a text, rasterised on first use. nullptr on failure.
-const TextMask* MaskOf(const Font& font, const std::string& utf8) {
-  if (const TextMask* cached = FindCachedText(font.serial, utf8)) return cached;
-  TextMask mask = Rasterise(font, utf8);
+const TextMask* MaskOf(const Font& font, std::u16string_view text) {
+  if (const TextMask* cached = FindCachedText(font.serial, text)) return cached;
+  TextMask mask = Rasterise(font, text);
   if (mask.width <= 0) return nullptr;
-  return CacheText(font.serial, utf8, std::move(mask));
+  return CacheText(font.serial, text, std::move(mask));
 }
 
 // Width of a text with its edge: that of the very mask that PrintText draws.
-int WidthOf(int handle, const std::string& utf8) {
+int WidthOf(int handle, std::u16string_view text) {
   Font* font = FindFont(handle);
   if (!font) return -1;
-  if (utf8.empty()) return 0;
-  const TextMask* mask = MaskOf(*font, utf8);
+  if (text.empty()) return 0;
+  const TextMask* mask = MaskOf(*font, text);
   return mask ? mask->width : -1;
 }
 
-int Draw(int x, int y, const std::string& utf8, unsigned colour, int handle) {
+int Draw(int x, int y, std::u16string_view text, unsigned colour, int handle) {
   Font* font = FindFont(handle);
   if (!font) return -1;
-  if (utf8.empty()) return 0;
-  SDL_Renderer* renderer = Renderer();
-  if (!renderer) return -1;
-  const TextMask* mask = MaskOf(*font, utf8);
-  if (!mask) return -1;
-  SDL_Rect target{x, y, mask->width, mask->height};
-  SDL_Texture* texture = CachedTextTexture(font->serial, utf8, colour, renderer);
-  if (!texture) return -1;
-  PrepareTexture(texture);
-  return SDL_RenderCopy(renderer, texture, nullptr, &target) == 0 ? 0 : -1;
+  if (text.empty()) return 0;
+  if (!Renderer()) return -1;
+  if (!MaskOf(*font, text)) return -1;
+  std::shared_ptr<PictureData> picture = CachedTextPicture(font->serial, text, colour);
+  if (!picture) return -1;
+  RecordBlit(picture, SDL_Rect{0, 0, picture->width, picture->height}, x, y, false);
+  return 0;
 }
 
 // The first `length` code units of a text, never past its terminator.
-std::string Utf8Prefix(const char16_t* text, int length) {
-  if (!text || length <= 0) return std::string();
+std::u16string_view Prefix(const char16_t* text, int length) {
+  if (!text || length <= 0) return std::u16string_view();
   int units = 0;
   while (units < length && text[units] != 0) ++units;
-  return Utf16ToUtf8(text, units);
+  return std::u16string_view(text, static_cast<std::size_t>(units));
 }
 
 }  // namespace
@@ -190,7 +189,7 @@ int TextLength(const char16_t* text) {
 }
 
 int MeasureText(const char16_t* text, int length, int font) {
-  return sdlp::WidthOf(font, sdlp::Utf8Prefix(text, length));
+  return sdlp::WidthOf(font, sdlp::Prefix(text, length));
 }
 
 int MeasureFormattedText(int font, const char16_t* pattern, ...) {
@@ -198,11 +197,11 @@ int MeasureFormattedText(int font, const char16_t* pattern, ...) {
   va_start(args, pattern);
   std::u16string text = pattern ? FormatUtf16V(pattern, args) : std::u16string();
   va_end(args);
-  return sdlp::WidthOf(font, Utf16ToUtf8(text));
+  return sdlp::WidthOf(font, text);
 }
 
 int PrintText(int x, int y, const char16_t* text, unsigned colour, int font) {
-  return sdlp::Draw(x, y, sdlp::Utf8Prefix(text, TextLength(text)), colour, font);
+  return sdlp::Draw(x, y, sdlp::Prefix(text, TextLength(text)), colour, font);
 }
 
 int PrintFormattedText(int x, int y, unsigned colour, int font, const char16_t* pattern, ...) {
@@ -210,7 +209,7 @@ int PrintFormattedText(int x, int y, unsigned colour, int font, const char16_t* 
   va_start(args, pattern);
   std::u16string text = pattern ? FormatUtf16V(pattern, args) : std::u16string();
   va_end(args);
-  return sdlp::Draw(x, y, Utf16ToUtf8(text), colour, font);
+  return sdlp::Draw(x, y, text, colour, font);
 }
 
 int ResetAllFonts(int /*reserved*/) {

@@ -1,6 +1,6 @@
 // The least-recently-used cache of rasterised texts behind PrintText and MeasureText. Colours are
-// baked into a texture per colour rather than applied by colour modulation: the software renderer
-// blends an unmodulated texture several times faster, and the game draws few colours per text.
+// baked into a picture per colour rather than applied while blending: a plain picture blends
+// several times faster, and the game draws few colours per text.
 #include "text_cache.h"
 
 #include <algorithm>
@@ -12,22 +12,22 @@ namespace {
 
 struct Coloured {
   unsigned colour;
-  SDL_Texture* texture;
+  std::shared_ptr<PictureData> picture;  // kept by the frames that draw it after it leaves here
 };
 
 struct Entry {
   std::string key;
   std::uint32_t font;
   TextMask mask;
-  std::vector<Coloured> textures;  // most recently made first
+  std::vector<Coloured> pictures;  // most recently made first
 };
 
 std::size_t MaskBytes(const TextMask& mask) { return mask.pixels.size(); }
-std::size_t TextureBytes(const TextMask& mask) {
+std::size_t PictureBytes(const TextMask& mask) {
   return static_cast<std::size_t>(mask.width) * static_cast<std::size_t>(mask.height) * 4u;
 }
 std::size_t EntryBytes(const Entry& entry) {
-  return MaskBytes(entry.mask) + entry.textures.size() * TextureBytes(entry.mask);
+  return MaskBytes(entry.mask) + entry.pictures.size() * PictureBytes(entry.mask);
 }
 
 // Main thread only, like all drawing.
@@ -36,7 +36,7 @@ struct Cache {
   std::unordered_map<std::string, std::list<Entry>::iterator> index;
   std::size_t bytes = 0;
   std::uint64_t rasterised = 0;
-  std::uint64_t uploaded = 0;
+  std::uint64_t coloured = 0;
 };
 
 Cache& C() {
@@ -44,14 +44,16 @@ Cache& C() {
   return cache;
 }
 
-std::string KeyOf(std::uint32_t font, const std::string& utf8) {
-  std::string key(reinterpret_cast<const char*>(&font), sizeof font);
-  key += utf8;
+// The font and the text's UTF-16 units as bytes, in a buffer kept from call to call (a frame
+// looks up every label it draws; a hit allocates nothing).
+const std::string& KeyOf(std::uint32_t font, std::u16string_view text) {
+  static std::string key;
+  key.assign(reinterpret_cast<const char*>(&font), sizeof font);
+  key.append(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(char16_t));
   return key;
 }
 
 void Erase(Cache& cache, std::list<Entry>::iterator it) {
-  for (const Coloured& coloured : it->textures) SDL_DestroyTexture(coloured.texture);
   cache.bytes -= EntryBytes(*it);
   cache.index.erase(it->key);
   cache.entries.erase(it);
@@ -70,43 +72,48 @@ void MakeRoom(Cache& cache, std::size_t bytes, std::size_t entries, const Entry*
   }
 }
 
-std::list<Entry>::iterator Find(Cache& cache, std::uint32_t font, const std::string& utf8) {
-  auto found = cache.index.find(KeyOf(font, utf8));
+std::list<Entry>::iterator Find(Cache& cache, std::uint32_t font, std::u16string_view text) {
+  const std::string& key = KeyOf(font, text);
+  // The text measured or drawn last is most often the one drawn next.
+  if (!cache.entries.empty() && cache.entries.front().key == key) return cache.entries.begin();
+  auto found = cache.index.find(key);
   if (found == cache.index.end()) return cache.entries.end();
   cache.entries.splice(cache.entries.begin(), cache.entries, found->second);
   return found->second;
 }
 
-SDL_Texture* Upload(const TextMask& mask, unsigned colour, SDL_Renderer* renderer) {
+// The mask's glyphs in the colour over its black edge, as BGRA pixels with the coverage as alpha
+// (SDL_ttf's blended rendering of fill and edge, coloured).
+std::shared_ptr<PictureData> Colour(const TextMask& mask, unsigned colour) {
   const unsigned red = (colour >> 16) & 255u, green = (colour >> 8) & 255u, blue = colour & 255u;
-  std::vector<Uint32> pixels(static_cast<std::size_t>(mask.width) * static_cast<std::size_t>(mask.height));
-  for (std::size_t i = 0; i < pixels.size(); ++i) {
+  auto picture = std::make_shared<PictureData>();
+  picture->width = mask.width;
+  picture->height = mask.height;
+  picture->pixels.resize(static_cast<std::size_t>(mask.width) * static_cast<std::size_t>(mask.height) * 4u);
+  auto* pixels = reinterpret_cast<std::uint32_t*>(picture->pixels.data());
+  const std::size_t count = picture->pixels.size() / 4u;
+  for (std::size_t i = 0; i < count; ++i) {
     const unsigned alpha = mask.pixels[2 * i], grey = mask.pixels[2 * i + 1];
     pixels[i] = alpha << 24 | ((red * grey + 127u) / 255u) << 16 | ((green * grey + 127u) / 255u) << 8 |
                 ((blue * grey + 127u) / 255u);
   }
-  SDL_Texture* texture =
-      SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, mask.width, mask.height);
-  if (!texture) return nullptr;
-  if (SDL_UpdateTexture(texture, nullptr, pixels.data(), mask.width * 4) != 0) {
-    SDL_DestroyTexture(texture);
-    return nullptr;
-  }
-  SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
-  return texture;
+  // The software rasteriser blends it by its runs like any picture: the clear pixels around the
+  // glyphs are skipped, the solid inside copied.
+  if (SoftwareRenderer()) picture->spans.Build(picture->pixels.data(), picture->width, picture->height);
+  return picture;
 }
 
 }  // namespace
 
-const TextMask* FindCachedText(std::uint32_t font, const std::string& utf8) {
+const TextMask* FindCachedText(std::uint32_t font, std::u16string_view text) {
   Cache& cache = C();
-  auto it = Find(cache, font, utf8);
+  auto it = Find(cache, font, text);
   return it == cache.entries.end() ? nullptr : &it->mask;
 }
 
-const TextMask* CacheText(std::uint32_t font, const std::string& utf8, TextMask mask) {
+const TextMask* CacheText(std::uint32_t font, std::u16string_view text, TextMask mask) {
   Cache& cache = C();
-  std::string key = KeyOf(font, utf8);
+  std::string key = KeyOf(font, text);
   auto found = cache.index.find(key);
   if (found != cache.index.end()) Erase(cache, found->second);
   MakeRoom(cache, MaskBytes(mask), 1, nullptr);
@@ -117,27 +124,25 @@ const TextMask* CacheText(std::uint32_t font, const std::string& utf8, TextMask 
   return &cache.entries.front().mask;
 }
 
-SDL_Texture* CachedTextTexture(std::uint32_t font, const std::string& utf8, unsigned colour, SDL_Renderer* renderer) {
+std::shared_ptr<PictureData> CachedTextPicture(std::uint32_t font, std::u16string_view text, unsigned colour) {
   Cache& cache = C();
-  auto it = Find(cache, font, utf8);
+  auto it = Find(cache, font, text);
   if (it == cache.entries.end()) return nullptr;
   Entry& entry = *it;
   colour &= 0xFFFFFFu;
-  for (const Coloured& coloured : entry.textures) {
-    if (coloured.colour == colour) return coloured.texture;
+  for (const Coloured& coloured : entry.pictures) {
+    if (coloured.colour == colour) return coloured.picture;
   }
-  if (entry.textures.size() >= kColoursPerText) {
-    SDL_DestroyTexture(entry.textures.back().texture);
-    entry.textures.pop_back();
-    cache.bytes -= TextureBytes(entry.mask);
+  if (entry.pictures.size() >= kColoursPerText) {
+    entry.pictures.pop_back();
+    cache.bytes -= PictureBytes(entry.mask);
   }
-  MakeRoom(cache, TextureBytes(entry.mask), 0, &entry);
-  SDL_Texture* texture = Upload(entry.mask, colour, renderer);
-  if (!texture) return nullptr;
-  entry.textures.insert(entry.textures.begin(), Coloured{colour, texture});
-  cache.bytes += TextureBytes(entry.mask);
-  ++cache.uploaded;
-  return texture;
+  MakeRoom(cache, PictureBytes(entry.mask), 0, &entry);
+  std::shared_ptr<PictureData> picture = Colour(entry.mask, colour);
+  entry.pictures.insert(entry.pictures.begin(), Coloured{colour, picture});
+  cache.bytes += PictureBytes(entry.mask);
+  ++cache.coloured;
+  return picture;
 }
 
 void DropCachedTexts(std::uint32_t font) {
@@ -160,7 +165,7 @@ TextCacheStats TextCacheStatus() {
   stats.entries = cache.entries.size();
   stats.bytes = cache.bytes;
   stats.rasterised = cache.rasterised;
-  stats.uploaded = cache.uploaded;
+  stats.coloured = cache.coloured;
   return stats;
 }
 

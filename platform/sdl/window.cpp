@@ -1,8 +1,8 @@
-// The window and the frame: display settings, start-up and shut-down of the whole SDL platform, the
-// per-frame event pump (standing still while the window is inactive) and the paced presentation.
+// The window: display settings, start-up and shut-down of the whole SDL platform, the per-frame
+// event pump (standing still while the window is inactive) and the pacing of the frames.
+#include "frame_present.h"
 #include "platform.h"
 #include "sdl_core.h"
-#include "test_hooks.h"
 #include "text_format.h"
 
 #include <algorithm>
@@ -105,6 +105,9 @@ void HandleEvent(const SDL_Event& event) {
     return;
   }
   if (event.type != SDL_WINDOWEVENT || event.window.windowID != g_state.windowId) return;
+  // Any of them may have cost the window its picture (exposed, resized, shown again) or changed
+  // how it is shown: the next frame goes out whole.
+  NoteWindowChanged();
   switch (event.window.event) {
     case SDL_WINDOWEVENT_CLOSE:
       g_state.closed = true;
@@ -200,23 +203,6 @@ SDL_Renderer* Renderer() { return g_state.renderer; }
 SDL_Window* MainWindow() { return g_state.window; }
 bool SoftwareRenderer() { return g_state.software; }
 
-SDL_Surface* DirectSurface() {
-  SDL_Renderer* renderer = g_state.renderer;
-  if (!g_state.software || !renderer || SDL_GetRenderTarget(renderer)) return nullptr;
-  float scaleX = 0, scaleY = 0;
-  SDL_RenderGetScale(renderer, &scaleX, &scaleY);
-  SDL_Rect viewport;
-  SDL_RenderGetViewport(renderer, &viewport);
-  if (scaleX != 1.0f || scaleY != 1.0f || viewport.x != 0 || viewport.y != 0) return nullptr;
-  SDL_Surface* surface = SDL_GetWindowSurface(g_state.window);
-  if (!surface || surface->w != g_settings.width || surface->h != g_settings.height) return nullptr;
-  // The picture's BGRA bytes are these formats' pixels on a little-endian machine.
-  Uint32 format = surface->format->format;
-  if (SDL_BYTEORDER != SDL_LIL_ENDIAN || (format != SDL_PIXELFORMAT_RGB888 && format != SDL_PIXELFORMAT_ARGB8888))
-    return nullptr;
-  SDL_RenderFlush(renderer);
-  return surface;
-}
 int PictureWidth() { return g_settings.width; }
 int PictureHeight() { return g_settings.height; }
 
@@ -314,6 +300,7 @@ int ShutdownPlatform() {
   using namespace sdlp;
   ShutdownLoader();
   if (!g_state.started) return 0;
+  StopFrames();
   StopText();
   StopAudio();
   StopInput();
@@ -345,21 +332,19 @@ int PumpWindowMessages() {
 
 WindowHandle QueryTopWindow() { return reinterpret_cast<WindowHandle>(sdlp::g_state.window); }
 
-int PresentFrame() {
-  using namespace sdlp;
-  if (!g_state.renderer) return -1;
-  Clock::time_point now = Clock::now();
+namespace sdlp {
+
+bool PacedByVsync() { return g_state.vsync; }
+
+void WaitForFrameTurn() {
   if (g_state.vsync) {
     // The vertical blank paces; the short floor keeps a display that stops blocking (hidden,
     // occluded) from running the game at full speed.
     auto floor = std::chrono::nanoseconds(750'000'000LL / g_settings.refreshRate);
     if (g_state.scheduled) std::this_thread::sleep_until(g_state.lastPresent + floor);
-    SDL_RenderPresent(g_state.renderer);
-    g_state.lastPresent = Clock::now();
-    g_state.scheduled = true;
-    NoteFramePresented();
-    return 0;
+    return;
   }
+  Clock::time_point now = Clock::now();
   long long rate = g_settings.refreshRate;
   auto deadline = [&](long long frame) {
     return g_state.scheduleStart + std::chrono::nanoseconds(frame * 1'000'000'000LL / rate);
@@ -377,7 +362,12 @@ int PresentFrame() {
   } else {
     std::this_thread::sleep_until(deadline(g_state.framesScheduled));
   }
-  SDL_RenderPresent(g_state.renderer);
-  NoteFramePresented();
-  return 0;
 }
+
+void NoteFrameShown() {
+  if (!g_state.vsync) return;
+  g_state.lastPresent = Clock::now();
+  g_state.scheduled = true;
+}
+
+}  // namespace sdlp

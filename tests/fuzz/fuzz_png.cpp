@@ -1,5 +1,5 @@
 // libFuzzer target: the platform's picture path from the file's bytes on (PNG decoding, the alpha
-// block map, the row spans and the software blend into a surface). Never a crash or an
+// block map, the row spans and the software rasteriser's clipped blit). Never a crash or an
 // out-of-range access; and what it gives agrees with the decoded pixels.
 #include <SDL.h>
 #include <zlib.h>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "sdl_core.h"
+#include "software_raster.h"
 
 namespace {
 
@@ -51,33 +52,10 @@ void CheckSpans(const sdlp::PictureData& p) {
   }
 }
 
-// The pieces of a rectangle: inside it and the picture, not overlapping, every visible pixel in
-// exactly one, and a solid piece solid throughout.
-void CheckSplit(const sdlp::PictureData& p, const SDL_Rect& source) {
-  std::vector<sdlp::AlphaMap::Piece> pieces;
-  p.alpha.Split(source, &pieces);
+// Whole blocks decide the class: Clear and Solid are promises about every pixel of the rectangle.
+void CheckClassify(const sdlp::PictureData& p, const SDL_Rect& source) {
   int x0 = std::max(source.x, 0), y0 = std::max(source.y, 0);
   int x1 = std::min(source.x + source.w, p.width), y1 = std::min(source.y + source.h, p.height);
-  if (x1 <= x0 || y1 <= y0) {
-    if (!pieces.empty()) Fail("pieces of an empty rectangle");
-    return;
-  }
-  std::vector<std::uint8_t> hits(static_cast<std::size_t>(x1 - x0) * (y1 - y0), 0);
-  for (const sdlp::AlphaMap::Piece& piece : pieces) {
-    const SDL_Rect& r = piece.source;
-    if (r.w <= 0 || r.h <= 0 || r.x < x0 || r.y < y0 || r.x + r.w > x1 || r.y + r.h > y1) Fail("piece outside");
-    if (piece.kind == sdlp::AlphaMap::Clear) Fail("a clear piece is kept");
-    for (int y = r.y; y < r.y + r.h; ++y)
-      for (int x = r.x; x < r.x + r.w; ++x) {
-        if (++hits[static_cast<std::size_t>(y - y0) * (x1 - x0) + (x - x0)] > 1) Fail("pieces overlap");
-        if (piece.kind == sdlp::AlphaMap::Solid && AlphaAt(p, x, y) != 255) Fail("solid piece is not solid");
-      }
-  }
-  for (int y = y0; y < y1; ++y)
-    for (int x = x0; x < x1; ++x)
-      if (AlphaAt(p, x, y) != 0 && hits[static_cast<std::size_t>(y - y0) * (x1 - x0) + (x - x0)] == 0)
-        Fail("a visible pixel in no piece");
-  // Whole blocks decide the class: Clear and Solid are promises about every pixel of the rectangle.
   sdlp::AlphaMap::Class whole = p.alpha.Classify(source);
   for (int y = y0; y < y1; ++y)
     for (int x = x0; x < x1; ++x) {
@@ -91,25 +69,28 @@ std::uint8_t Mix(int source, int target, int alpha) {
   return static_cast<std::uint8_t>((source * alpha + target * (255 - alpha) + 127) / 255);
 }
 
-// Blends the rectangle at (x, y) onto a patterned surface: the covered pixels as the reference
-// blend gives them, every other pixel untouched.
-void CheckBlend(const sdlp::PictureData& p, const SDL_Rect& source, int x, int y, bool checkPixels) {
-  static SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 96, 80, 32, SDL_PIXELFORMAT_ARGB8888);
-  if (!surface) Fail("no surface");
-  auto at = [&](int sx, int sy) {
-    return reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(surface->pixels) + sy * surface->pitch) + sx;
-  };
+// Blends the rectangle at (x, y) onto a patterned canvas, clipped to `clip`: the covered pixels
+// inside the clip as the reference blend gives them, every other pixel untouched.
+void CheckBlend(const sdlp::PictureData& p, const SDL_Rect& source, int x, int y, const SDL_Rect& clip,
+                bool checkPixels) {
+  constexpr int kWidth = 96, kHeight = 80;
+  static std::vector<std::uint32_t> pixels(kWidth * kHeight);
+  const sdlp::Canvas canvas{pixels.data(), kWidth, kWidth, kHeight};
   auto pattern = [](int sx, int sy) { return 0xFF000000u | ((sx * 2654435761u ^ sy * 40503u) & 0xFFFFFFu); };
-  for (int sy = 0; sy < surface->h; ++sy)
-    for (int sx = 0; sx < surface->w; ++sx) *at(sx, sy) = pattern(sx, sy);
-  sdlp::BlendIntoSurface(p, source, surface, x, y);
+  for (int sy = 0; sy < kHeight; ++sy)
+    for (int sx = 0; sx < kWidth; ++sx) canvas.Row(sy)[sx] = pattern(sx, sy);
+  SDL_Rect area;
+  const SDL_Rect whole{0, 0, kWidth, kHeight};
+  if (!SDL_IntersectRect(&clip, &whole, &area)) return;
+  sdlp::BlitSpans(p, source, x, y, sdlp::Blend{0, 255}, canvas, area);
   if (!checkPixels) return;
-  for (int sy = 0; sy < surface->h; ++sy)
-    for (int sx = 0; sx < surface->w; ++sx) {
+  for (int sy = 0; sy < kHeight; ++sy)
+    for (int sx = 0; sx < kWidth; ++sx) {
       int px = source.x + (sx - x), py = source.y + (sy - y);
       bool inside = px >= std::max(source.x, 0) && px < std::min(source.x + source.w, p.width) &&
-                    py >= std::max(source.y, 0) && py < std::min(source.y + source.h, p.height);
-      std::uint32_t before = pattern(sx, sy), after = *at(sx, sy);
+                    py >= std::max(source.y, 0) && py < std::min(source.y + source.h, p.height) &&
+                    sx >= area.x && sx < area.x + area.w && sy >= area.y && sy < area.y + area.h;
+      std::uint32_t before = pattern(sx, sy), after = canvas.Row(sy)[sx];
       if (!inside) {
         if (after != before) Fail("blend wrote outside its rectangle");
         continue;
@@ -164,9 +145,12 @@ void DecodeAndUse(const std::uint8_t* data, std::size_t size) {
       {-(tail[4] % 9), -(tail[5] % 9), width + 9, height + 9},
   };
   const int positions[][2] = {{0, 0}, {tail[6] % 100 - 20, tail[7] % 90 - 20}, {-30, 70}};
+  // The whole canvas, and a part of it as a redraw of some tiles would clip.
+  const SDL_Rect clips[] = {{0, 0, 96, 80}, {tail[1] % 64, tail[2] % 48, 1 + tail[3] % 50, 1 + tail[0] % 40}};
   for (const SDL_Rect& rect : rects) {
-    if (check) CheckSplit(picture, rect);
-    for (const auto& at : positions) CheckBlend(picture, rect, at[0], at[1], check);
+    if (check) CheckClassify(picture, rect);
+    for (const auto& at : positions)
+      for (const SDL_Rect& clip : clips) CheckBlend(picture, rect, at[0], at[1], clip, check);
   }
 }
 

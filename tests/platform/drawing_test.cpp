@@ -294,27 +294,56 @@ class SoftwareRenderer : public zktest::PlatformTest {
   SoftwareRenderer() : PlatformTest("software") {}
 };
 
-TEST_F(SoftwareRenderer, BlendsStraightIntoTheWindowAndFallsBackWhenScaled) {
+TEST_F(SoftwareRenderer, DrawsIntoTheWindowUnscaledAndScaled) {
   ASSERT_TRUE(sdlp::SoftwareRenderer());
-  EXPECT_NE(sdlp::DirectSurface(), nullptr);
   int picture = LoadPicture("half.png", zktest::SolidPng(4, 4, {255, 0, 0}, 128));
-  // A scaled window: the renderer draws, from a texture made on first use.
+  // A scaled window: the picture drawn at its own size, then shown twice as large.
   SDL_SetWindowSize(sdlp::MainWindow(), 1600, 1200);
   PumpWindowMessages();
-  EXPECT_EQ(sdlp::DirectSurface(), nullptr);
   FillBox(0, 0, 800, 600, PackRgb(0, 0, 255));
   EXPECT_EQ(BlitImage(10, 10, picture, 1), 0);
   EXPECT_TRUE(Near(PixelAt(21, 21), {128, 0, 127}));  // read back in window pixels: picture (10, 10) at twice
+  EXPECT_TRUE(Near(PixelAt(19, 19), {0, 0, 255}));
   // Back at the picture's size: straight into the window again.
   SDL_SetWindowSize(sdlp::MainWindow(), 800, 600);
   PumpWindowMessages();
-  EXPECT_NE(sdlp::DirectSurface(), nullptr);
   FillBox(0, 0, 800, 600, PackRgb(0, 0, 255));
   EXPECT_EQ(BlitImage(10, 10, picture, 1), 0);
   EXPECT_TRUE(Near(PixelAt(11, 11), {128, 0, 127}));
 }
 
-TEST_F(SoftwareRenderer, DirectBlitsClipAtEveryEdge) {
+// Turned and scaled at fractional centres: exactly the pixels whose centres fall inside the turned
+// picture are drawn (those within a hair of its edge may go either way).
+TEST_F(SoftwareRenderer, TurnedPicturesCoverThePixelsWhoseCentresFallInside) {
+  struct Case {
+    float x, y;
+    double scale, angle;
+  };
+  const Case cases[] = {{100.3f, 100.7f, 1.0, 0.5},  {200.5f, 100.5f, 1.0, kPi}, {300.25f, 100.75f, 1.5, 2.0},
+                        {400.1f, 100.9f, 0.75, -1.0}, {500.0f, 100.0f, 2.0, 0.0}, {600.6f, 100.2f, 1.0, kPi / 2}};
+  int picture = LoadPicture("red.png", zktest::SolidPng(10, 6, {255, 0, 0}));
+  for (const Case& c : cases) {
+    WipeBackBuffer();
+    ASSERT_EQ(BlitImageRotatedAtFloat(c.x, c.y, c.scale, c.angle, picture), 0);
+    const int left = static_cast<int>(c.x) - 30, top = static_cast<int>(c.y) - 30;
+    std::vector<std::uint32_t> pixels = zktest::ReadPixels(left, top, 60, 60);
+    const double halfW = 10 * c.scale / 2, halfH = 6 * c.scale / 2;
+    for (int row = 0; row < 60; ++row) {
+      for (int column = 0; column < 60; ++column) {
+        double dx = left + column + 0.5 - c.x, dy = top + row + 0.5 - c.y;
+        // Turned back into the picture's frame.
+        double u = dx * std::cos(c.angle) + dy * std::sin(c.angle), v = dy * std::cos(c.angle) - dx * std::sin(c.angle);
+        double margin = std::min(halfW - std::abs(u), halfH - std::abs(v));
+        if (std::abs(margin) < 1e-3) continue;
+        bool red = (pixels[row * 60 + column] & 0xFFFFFFu) == 0xFF0000u;
+        ASSERT_EQ(red, margin > 0) << "centre " << c.x << "," << c.y << " angle " << c.angle << " scale " << c.scale
+                                   << ": pixel " << left + column << "," << top + row;
+      }
+    }
+  }
+}
+
+TEST_F(SoftwareRenderer, BlitsClipAtEveryEdge) {
   int picture = LoadPicture("green.png", zktest::SolidPng(16, 16, {0, 255, 0}));
   for (auto [x, y] : {std::pair{-8, -8}, {792, -8}, {-8, 592}, {792, 592}, {-100, 300}, {900, 300}, {300, 700}}) {
     EXPECT_EQ(BlitImage(x, y, picture, 1), 0) << x << "," << y;

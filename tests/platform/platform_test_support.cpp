@@ -1,6 +1,7 @@
 // Helpers for the SDL platform tests (see platform_test_support.h).
 #include "platform_test_support.h"
 
+#include "frame_present.h"
 #include "platform.h"
 #include "sdl_core.h"
 
@@ -48,6 +49,7 @@ std::ostream& operator<<(std::ostream& out, const Rgb& c) {
 }
 
 Rgb PixelAt(int x, int y) {
+  sdlp::DrawPendingFrame();
   SDL_Renderer* renderer = sdlp::Renderer();
   Uint32 pixel = 0;
   SDL_Rect rect{x, y, 1, 1};
@@ -55,6 +57,15 @@ Rgb PixelAt(int x, int y) {
     return Rgb{-1, -1, -1};
   return Rgb{static_cast<int>((pixel >> 16) & 255), static_cast<int>((pixel >> 8) & 255),
              static_cast<int>(pixel & 255)};
+}
+
+std::vector<std::uint32_t> ReadPixels(int x, int y, int width, int height) {
+  sdlp::DrawPendingFrame();
+  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  SDL_Rect area{x, y, width, height};
+  if (SDL_RenderReadPixels(sdlp::Renderer(), &area, SDL_PIXELFORMAT_ARGB8888, pixels.data(), width * 4) != 0)
+    ADD_FAILURE() << SDL_GetError();
+  return pixels;
 }
 
 std::string EnterScratchFolder() {

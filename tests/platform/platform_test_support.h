@@ -18,8 +18,12 @@ std::ostream& operator<<(std::ostream& out, const Rgb& c);
 // Channel-wise within `tolerance` (renderers round differently by one).
 ::testing::AssertionResult Near(const Rgb& actual, const Rgb& expected, int tolerance = 1);
 
-// The back buffer's colour at a picture pixel (window at 800 x 600, so picture = window pixels).
+// The back buffer's colour at a picture pixel (window at 800 x 600, so picture = window pixels),
+// with what the frame has drawn so far (drawing reaches the back buffer when a frame is presented).
 Rgb PixelAt(int x, int y);
+
+// The back buffer's pixels in an area (0xAARRGGBB, rows one after the other), read as PixelAt does.
+std::vector<std::uint32_t> ReadPixels(int x, int y, int width, int height);
 
 // Makes, and changes into, an empty folder of this test's own.
 std::string EnterScratchFolder();

@@ -1,6 +1,7 @@
 // Text on the SDL platform: the face found, sizes, measured width against the drawn pixels, the
-// black edge and the colour under each blend mode, formatted texts, and the texture cache.
+// black edge and the colour under each blend mode, formatted texts, and the text cache.
 #include "font_lookup.h"
+#include "frame_present.h"
 #include "platform.h"
 #include "platform_test_support.h"
 #include "sdl_shared.h"
@@ -30,6 +31,7 @@ Ink InkIn(int x, int y, int width, int height, Rgb background) {
   std::vector<Uint32> pixels(static_cast<std::size_t>(width) * height);
   SDL_Rect area{x, y, width, height};
   Ink ink;
+  sdlp::DrawPendingFrame();
   if (SDL_RenderReadPixels(sdlp::Renderer(), &area, SDL_PIXELFORMAT_ARGB8888, pixels.data(), width * 4) != 0) {
     ADD_FAILURE() << SDL_GetError();
     return ink;
@@ -259,6 +261,7 @@ TEST_F(TextTest, FormattedTextsMatchTheirPlainForm) {
   PrintText(10, 300, u"シャッフル × 07", PackRgb(255, 255, 255), font36);
   std::vector<Uint32> first(700 * 40), second(700 * 40);
   SDL_Rect a{10, 100, 700, 40}, b{10, 300, 700, 40};
+  sdlp::DrawPendingFrame();
   ASSERT_EQ(SDL_RenderReadPixels(sdlp::Renderer(), &a, SDL_PIXELFORMAT_ARGB8888, first.data(), 700 * 4), 0);
   ASSERT_EQ(SDL_RenderReadPixels(sdlp::Renderer(), &b, SDL_PIXELFORMAT_ARGB8888, second.data(), 700 * 4), 0);
   EXPECT_EQ(first, second);
@@ -318,13 +321,13 @@ TEST_F(TextTest, RedrawingTheSameTextsRasterisesNothing) {
   DrawLabels(font36, font60, 1200);
   DrawLabels(font36, font60, 1200);
   EXPECT_EQ(sdlp::TextCacheStatus().rasterised, first.rasterised);
-  EXPECT_EQ(sdlp::TextCacheStatus().uploaded, first.uploaded);
+  EXPECT_EQ(sdlp::TextCacheStatus().coloured, first.coloured);
   DrawLabels(font36, font60, 1201);  // only the new score, in its two colours
   EXPECT_EQ(sdlp::TextCacheStatus().rasterised, first.rasterised + 1);
-  EXPECT_EQ(sdlp::TextCacheStatus().uploaded, first.uploaded + 2);
+  EXPECT_EQ(sdlp::TextCacheStatus().coloured, first.coloured + 2);
 }
 
-// One text in more colours than a text keeps textures for: every draw still shows its own colour.
+// One text in more colours than a text keeps coloured pictures for: every draw still shows its own colour.
 TEST_F(TextTest, EachDrawShowsItsOwnColour) {
   const Rgb colours[] = {{255, 255, 255}, {63, 63, 63}, {255, 191, 63}, {252, 176, 63}, {160, 72, 48}, {0, 255, 192}};
   for (int round = 0; round < 2; ++round) {

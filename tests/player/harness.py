@@ -188,6 +188,30 @@ class XConnection:
             self.lib.XFree(image)
         return Picture(width, height, bytes(rgb))
 
+    def root(self):
+        self.lib.XDefaultRootWindow.restype = ctypes.c_ulong
+        self.lib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        return self.lib.XDefaultRootWindow(self.display)
+
+    def cover(self, x, y, width, height, pixel):
+        """Maps a plain window of one colour (a pixel value of the screen's visual) at (x, y) over
+        whatever lies there; returns it for uncover."""
+        lib = self.lib
+        lib.XCreateSimpleWindow.restype = ctypes.c_ulong
+        lib.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                                            ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_ulong]
+        lib.XMapRaised.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        window = lib.XCreateSimpleWindow(self.display, self.root(), x, y, width, height, 0, pixel, pixel)
+        check(window, "cannot create a covering window")
+        lib.XMapRaised(self.display, window)
+        lib.XSync(self.display, 0)
+        return window
+
+    def uncover(self, window):
+        self.lib.XDestroyWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        self.lib.XDestroyWindow(self.display, window)
+        self.lib.XSync(self.display, 0)
+
     def close(self):
         if self.display:
             self.lib.XCloseDisplay(self.display)
