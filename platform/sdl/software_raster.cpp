@@ -5,6 +5,8 @@
 #include "pixel_rows.h"
 #include "platform.h"
 
+#include <algorithm>
+
 namespace sdlp {
 namespace {
 
@@ -27,9 +29,12 @@ void FillArea(const Canvas& canvas, const SDL_Rect& area, std::uint32_t colour, 
 
 }  // namespace
 
-void Rasterise(const FrameList& list, std::size_t from, const Canvas& canvas, const SDL_Rect& clip) {
-  SDL_Rect whole{0, 0, canvas.width, canvas.height}, within;
-  if (!SDL_IntersectRect(&clip, &whole, &within)) return;
+namespace {
+
+// Rows of one band: 800 x 32 pixels (100 KB) stay in the cache while every command passes over them.
+constexpr int kBandRows = 32;
+
+void RasteriseBand(const FrameList& list, std::size_t from, const Canvas& canvas, const SDL_Rect& within) {
   const std::vector<Command>& commands = list.Commands();
   for (auto command = commands.begin() + static_cast<std::ptrdiff_t>(from); command != commands.end(); ++command) {
     SDL_Rect area;
@@ -54,6 +59,20 @@ void Rasterise(const FrameList& list, std::size_t from, const Canvas& canvas, co
         break;
       }
     }
+  }
+}
+
+}  // namespace
+
+// Band by band, each command clipped to the band: drawn whole, every command would pass over the
+// whole picture in memory in turn (a wipe, the background, the jewels, a fade's overlay), and a
+// full frame would cost its memory traffic several times over. The pixels come out the same.
+void Rasterise(const FrameList& list, std::size_t from, const Canvas& canvas, const SDL_Rect& clip) {
+  SDL_Rect whole{0, 0, canvas.width, canvas.height}, within;
+  if (!SDL_IntersectRect(&clip, &whole, &within)) return;
+  for (int top = within.y; top < within.y + within.h; top += kBandRows) {
+    SDL_Rect band{within.x, top, within.w, std::min(kBandRows, within.y + within.h - top)};
+    RasteriseBand(list, from, canvas, band);
   }
 }
 

@@ -65,6 +65,11 @@ const std::uint32_t* PictureRow(const PictureData& picture, int row) {
   return reinterpret_cast<const std::uint32_t*>(picture.pixels.data()) + static_cast<std::size_t>(row) * picture.width;
 }
 
+// Solid runs at least this long are copied rather than blended; clear gaps longer than this end a
+// kernel call.
+constexpr int kLongSolidRun = 16;
+constexpr int kLongClearGap = 32;
+
 }  // namespace
 
 void BlendRow(std::uint32_t* to, const std::uint32_t* from, int count, const Blend& blend) {
@@ -96,16 +101,25 @@ void BlitSpans(const PictureData& picture, const SDL_Rect& source, int x, int y,
       continue;
     }
     const SpanMap::Run* end = picture.spans.RowEnd(row);
-    int copyFrom = 0, copyTo = 0;  // solid runs side by side (cut only at the column groups) copy as one
+    // Long solid runs are copied (side by side, cut only at the column groups, they copy as one);
+    // everything else between them goes to the kernel in one call, clear gaps and short solid runs
+    // included: a clear pixel blends to what was there and a solid one to itself, and one call
+    // over a sprite's row costs far less than one per run of its anti-aliased edge.
+    int copyFrom = 0, copyTo = 0, blendFrom = 0, blendTo = 0;
     auto flushCopy = [&] {
       if (copyTo > copyFrom)
         std::memcpy(to + (copyFrom - p.left), from + (copyFrom - p.left), static_cast<std::size_t>(copyTo - copyFrom) * 4);
       copyFrom = copyTo = 0;
     };
+    auto flushBlend = [&] {
+      if (blendTo > blendFrom) BlendRow(to + (blendFrom - p.left), from + (blendFrom - p.left), blendTo - blendFrom, blend);
+      blendFrom = blendTo = 0;
+    };
     for (const SpanMap::Run* run = picture.spans.From(row, p.left); run != end && run->x < p.right; ++run) {
       int a = std::max<int>(run->x, p.left), b = std::min<int>(run->x + run->length, p.right);
       if (a >= b) continue;
-      if (copySolid && run->solid) {
+      if (copySolid && run->solid && (b - a >= kLongSolidRun || a == copyTo)) {
+        flushBlend();
         if (a != copyTo) {
           flushCopy();
           copyFrom = a;
@@ -114,9 +128,12 @@ void BlitSpans(const PictureData& picture, const SDL_Rect& source, int x, int y,
         continue;
       }
       flushCopy();
-      BlendRow(to + (a - p.left), from + (a - p.left), b - a, blend);
+      if (blendTo > blendFrom && a - blendTo > kLongClearGap) flushBlend();
+      if (blendTo == blendFrom) blendFrom = a;
+      blendTo = b;
     }
     flushCopy();
+    flushBlend();
   }
 }
 
