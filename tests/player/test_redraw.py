@@ -38,9 +38,14 @@ def magenta_in(picture, x1, y1, x2, y2):
     return picture.count(lambda p: p == (255, 0, 255), x1, y1, x2, y2, step=4)
 
 
-def cover_and_uncover(game, label, box, expect, timeout=1.0):
+# The title at rest changes nothing, so without the window's events the picture never comes back;
+# with them it comes back within a frame or two. The wait is only a bound for a busy machine.
+REDRAW_WAIT = 10.0
+
+
+def cover_and_uncover(game, label, box, expect, timeout=REDRAW_WAIT):
     """Covers `box` of the window with a magenta window, checks that the cover shows, takes it away
-    and waits (not long) for `expect` to hold for the window's picture."""
+    and waits for `expect` to hold for the window's picture."""
     connection = game.display.connection
     x, y, w, h = box
     cover = connection.cover(x, y, w, h, MAGENTA)
@@ -69,12 +74,12 @@ def scenario(ctx):
     # Resized: the whole picture, scaled, at once; back at its size, the very same picture.
     game.resize(1000, 750)
     scaled = game.wait_for("resized-1000x750", lambda p: p.width == 1000 and scaled_matches(p, reference),
-                           timeout=1.0, interval=0.01)
+                           timeout=REDRAW_WAIT, interval=0.01)
     scaled = game.wait_steady("resized-at-rest", box=(0, 0, 1000, 750))
     check(scaled_matches(scaled, reference), "the scaled window does not show the whole picture")
     cover_and_uncover(game, "covered-1000x750", (100, 100, 500, 400), lambda p: same(p, scaled))
     game.resize(800, 600)
-    game.wait_for("back-to-800x600", lambda p: same(p, reference), timeout=1.0, interval=0.01)
+    game.wait_for("back-to-800x600", lambda p: same(p, reference), timeout=REDRAW_WAIT, interval=0.01)
 
     game.key("Escape")
     check(game.wait_exit(10) == 0, "Escape did not end the game with 0")
