@@ -11,6 +11,7 @@
 #include "platform.h"
 #include "text_cache.h"
 #include "text_format.h"
+#include "text_pixels.h"
 
 #include <SDL_ttf.h>
 
@@ -57,9 +58,9 @@ TTF_Font* OpenSized(const FaceFile& face, int size) {
   return font;
 }
 
-Uint8 AlphaAt(const SDL_Surface* surface, int x, int y) {
-  const Uint8* row = static_cast<const Uint8*>(surface->pixels) + static_cast<std::ptrdiff_t>(y) * surface->pitch;
-  return static_cast<Uint8>(reinterpret_cast<const Uint32*>(row)[x] >> 24);
+const std::uint32_t* RowOf(const SDL_Surface* surface, int y) {
+  return reinterpret_cast<const std::uint32_t*>(static_cast<const Uint8*>(surface->pixels) +
+                                                static_cast<std::ptrdiff_t>(y) * surface->pitch);
 }
 
 // The glyphs laid over their edge, moved in by the edge size: coverage is the union of the two,
@@ -70,17 +71,12 @@ TextMask Compose(const SDL_Surface* edge, const SDL_Surface* fill, int inset) {
   mask.width = edge ? edge->w : fill->w;
   mask.height = edge ? edge->h : fill->h;
   mask.pixels.resize(static_cast<std::size_t>(mask.width) * static_cast<std::size_t>(mask.height) * 2u);
-  std::uint8_t* out = mask.pixels.data();
+  const int fillWidth = std::max(0, std::min(fill->w, mask.width - inset));
   for (int y = 0; y < mask.height; ++y) {
     const int fy = y - inset;
-    for (int x = 0; x < mask.width; ++x, out += 2) {
-      const int fx = x - inset;
-      const unsigned a = (fx >= 0 && fy >= 0 && fx < fill->w && fy < fill->h) ? AlphaAt(fill, fx, fy) : 0u;
-      const unsigned e = edge ? AlphaAt(edge, x, y) : 0u;
-      const unsigned alpha = a + (e * (255u - a) + 127u) / 255u;
-      out[0] = static_cast<std::uint8_t>(alpha);
-      out[1] = static_cast<std::uint8_t>(alpha ? (255u * a + alpha / 2u) / alpha : 255u);
-    }
+    const std::uint32_t* fillRow = (fy >= 0 && fy < fill->h && fillWidth > 0) ? RowOf(fill, fy) : nullptr;
+    ComposeMaskRow(fillRow, inset, fillWidth, edge ? RowOf(edge, y) : nullptr, mask.width,
+                   mask.pixels.data() + static_cast<std::size_t>(y) * mask.width * 2u);
   }
   return mask;
 }

@@ -3,6 +3,8 @@
 // several times faster, and the game draws few colours per text.
 #include "text_cache.h"
 
+#include "text_pixels.h"
+
 #include <algorithm>
 #include <list>
 #include <unordered_map>
@@ -20,6 +22,8 @@ struct Entry {
   std::uint32_t font;
   TextMask mask;
   std::vector<Coloured> pictures;  // most recently made first
+  // The runs of the mask's coverage, the same in every colour: made once, copied into each.
+  SpanMap spans;
 };
 
 std::size_t MaskBytes(const TextMask& mask) { return mask.pixels.size(); }
@@ -84,23 +88,25 @@ std::list<Entry>::iterator Find(Cache& cache, std::uint32_t font, std::u16string
 
 // The mask's glyphs in the colour over its black edge, as BGRA pixels with the coverage as alpha
 // (SDL_ttf's blended rendering of fill and edge, coloured).
-std::shared_ptr<PictureData> Colour(const TextMask& mask, unsigned colour) {
-  const unsigned red = (colour >> 16) & 255u, green = (colour >> 8) & 255u, blue = colour & 255u;
+std::shared_ptr<PictureData> Colour(Entry& entry, unsigned colour) {
+  const TextMask& mask = entry.mask;
   auto picture = std::make_shared<PictureData>();
   picture->width = mask.width;
   picture->height = mask.height;
   picture->pixels.resize(static_cast<std::size_t>(mask.width) * static_cast<std::size_t>(mask.height) * 4u);
-  auto* pixels = reinterpret_cast<std::uint32_t*>(picture->pixels.data());
-  const std::size_t count = picture->pixels.size() / 4u;
-  for (std::size_t i = 0; i < count; ++i) {
-    const unsigned alpha = mask.pixels[2 * i], grey = mask.pixels[2 * i + 1];
-    pixels[i] = alpha << 24 | ((red * grey + 127u) / 255u) << 16 | ((green * grey + 127u) / 255u) << 8 |
-                ((blue * grey + 127u) / 255u);
-  }
-  // The software rasteriser blends it by its runs like any picture: the clear pixels around the
-  // glyphs are skipped, the solid inside copied.
-  if (SoftwareRenderer()) picture->spans.Build(picture->pixels.data(), picture->width, picture->height);
+  ColourMask(mask.pixels.data(), picture->pixels.size() / 4u, colour,
+             reinterpret_cast<std::uint32_t*>(picture->pixels.data()));
   return picture;
+}
+
+// The software rasteriser blends a picture with runs by them: the clear pixels around the glyphs
+// skipped, the solid inside copied. A text drawn once (each number of a score counting up, made
+// anew every frame) blends whole rows, which costs less than finding its runs; one drawn again,
+// a label, gets them on its second request. The pixels come out the same either way.
+void GiveRuns(Entry& entry, PictureData& picture) {
+  if (!picture.spans.Empty() || !SoftwareRenderer()) return;
+  if (entry.spans.Empty()) entry.spans.Build(picture.pixels.data(), picture.width, picture.height);
+  picture.spans = entry.spans;
 }
 
 }  // namespace
@@ -117,7 +123,7 @@ const TextMask* CacheText(std::uint32_t font, std::u16string_view text, TextMask
   auto found = cache.index.find(key);
   if (found != cache.index.end()) Erase(cache, found->second);
   MakeRoom(cache, MaskBytes(mask), 1, nullptr);
-  cache.entries.push_front(Entry{key, font, std::move(mask), {}});
+  cache.entries.push_front(Entry{key, font, std::move(mask), {}, {}});
   cache.index.emplace(std::move(key), cache.entries.begin());
   cache.bytes += MaskBytes(cache.entries.front().mask);
   ++cache.rasterised;
@@ -131,14 +137,17 @@ std::shared_ptr<PictureData> CachedTextPicture(std::uint32_t font, std::u16strin
   Entry& entry = *it;
   colour &= 0xFFFFFFu;
   for (const Coloured& coloured : entry.pictures) {
-    if (coloured.colour == colour) return coloured.picture;
+    if (coloured.colour == colour) {
+      GiveRuns(entry, *coloured.picture);
+      return coloured.picture;
+    }
   }
   if (entry.pictures.size() >= kColoursPerText) {
     entry.pictures.pop_back();
     cache.bytes -= PictureBytes(entry.mask);
   }
   MakeRoom(cache, PictureBytes(entry.mask), 0, &entry);
-  std::shared_ptr<PictureData> picture = Colour(entry.mask, colour);
+  std::shared_ptr<PictureData> picture = Colour(entry, colour);
   entry.pictures.insert(entry.pictures.begin(), Coloured{colour, picture});
   cache.bytes += PictureBytes(entry.mask);
   ++cache.coloured;

@@ -355,3 +355,42 @@ TEST_F(TextTest, CacheIsBoundedAndKeepsWhatIsInUse) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<Uint32> PixelsOf(const SDL_Rect& area) {
+  std::vector<Uint32> pixels(static_cast<std::size_t>(area.w) * area.h);
+  sdlp::DrawPendingFrame();
+  if (SDL_RenderReadPixels(sdlp::Renderer(), &area, SDL_PIXELFORMAT_ARGB8888, pixels.data(), area.w * 4) != 0)
+    ADD_FAILURE() << SDL_GetError();
+  return pixels;
+}
+
+// A text met for the first time (each number of a score counting up) is drawn without its runs,
+// one drawn again with them: the same pixels, under every blend, over a background that varies.
+TEST_F(TextTest, FirstAndLaterDrawsOfATextGiveTheSamePixels) {
+  struct Case {
+    const char* name;
+    int mode, param;
+  };
+  const Case cases[] = {{"unblended", kBlendNone, 0}, {"alpha 192", kBlendAlpha, 192}, {"added 128", kBlendAdd, 128}};
+  const SDL_Rect area{90, 90, 420, 80};
+  int score = 123456;
+  for (const Case& c : cases) {
+    std::vector<Uint32> drawn[3];
+    ++score;
+    for (std::vector<Uint32>& pixels : drawn) {
+      WipeBackBuffer();
+      SelectBlend(kBlendNone, 0);
+      for (int x = 0; x < 800; x += 10) FillBox(x, 0, 10, 600, PackRgb(x % 256, 255 - x % 256, (x * 7) % 256));
+      SelectBlend(c.mode, c.param);
+      PrintFormattedText(100, 100, PackRgb(255, 191, 63), font36, u"スコア %08d", score);
+      pixels = PixelsOf(area);
+      PresentFrame();
+    }
+    EXPECT_EQ(drawn[0], drawn[1]) << c.name << ": first draw against the second";
+    EXPECT_EQ(drawn[1], drawn[2]) << c.name;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,23 @@
+// The per-pixel arithmetic of texts: glyphs laid over their edge into a mask, and a mask coloured
+// into a picture's pixels. Exact integer rounding, done by tables and multiplies: a counting-up
+// score makes a new text every frame, and dividing per pixel cost more than SDL_ttf's rendering.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace sdlp {
+
+// One mask row from the glyphs' and the edge's coverage (the top byte of ARGB8888 pixels): the
+// glyphs cover columns [fillFrom, fillFrom + fillWidth) of the row, read from `fill` (nullptr when
+// the row has none of them), the edge the whole row from `edge` (nullptr without an edge). Writes
+// `width` pairs of coverage (the union of the two) and brightness (the glyphs' share of it, 255
+// where nothing covers).
+void ComposeMaskRow(const std::uint32_t* fill, int fillFrom, int fillWidth, const std::uint32_t* edge, int width,
+                    std::uint8_t* out);
+
+// `count` mask pairs coloured: BGRA pixels with the coverage as alpha and the colour (0xRRGGBB)
+// scaled by the brightness, each channel rounded to nearest.
+void ColourMask(const std::uint8_t* mask, std::size_t count, unsigned colour, std::uint32_t* out);
+
+}  // namespace sdlp

@@ -1,0 +1,85 @@
+// A text's mask and colouring against the plain divisions they stand for, on every coverage pair
+// and brightness, and on rows where the glyphs sit inset in the edge or are missing.
+#include "text_pixels.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+// The rounding the masks were first made with: plain integer division.
+void PlainPair(unsigned a, unsigned e, std::uint8_t* out) {
+  const unsigned alpha = a + (e * (255u - a) + 127u) / 255u;
+  out[0] = static_cast<std::uint8_t>(alpha);
+  out[1] = static_cast<std::uint8_t>(alpha ? (255u * a + alpha / 2u) / alpha : 255u);
+}
+
+std::uint32_t Argb(unsigned coverage) { return coverage << 24 | 0xFFFFFFu; }
+
+TEST(TextPixels, EveryCoveragePairComposesAsByDivision) {
+  // One row per glyph coverage, one column per edge coverage.
+  std::vector<std::uint32_t> fill(256), edge(256);
+  std::vector<std::uint8_t> out(512), expected(2);
+  for (unsigned a = 0; a < 256; ++a) {
+    for (unsigned e = 0; e < 256; ++e) {
+      fill[e] = Argb(a);
+      edge[e] = Argb(e);
+    }
+    sdlp::ComposeMaskRow(fill.data(), 0, 256, edge.data(), 256, out.data());
+    for (unsigned e = 0; e < 256; ++e) {
+      PlainPair(a, e, expected.data());
+      ASSERT_EQ(out[2 * e], expected[0]) << "coverage of glyph " << a << ", edge " << e;
+      ASSERT_EQ(out[2 * e + 1], expected[1]) << "brightness of glyph " << a << ", edge " << e;
+    }
+  }
+}
+
+TEST(TextPixels, GlyphsInsetInTheEdgeOrMissing) {
+  struct Case {
+    const char* name;
+    bool hasFill, hasEdge;
+    int fillFrom, fillWidth;
+  };
+  const Case cases[] = {
+      {"inset by the edge", true, true, 3, 4},
+      {"reaching the row's end", true, true, 6, 4},
+      {"row above the glyphs", false, true, 3, 4},
+      {"font without an edge", true, false, 0, 10},
+  };
+  const int width = 10;
+  for (const Case& c : cases) {
+    std::vector<std::uint32_t> fill(10), edge(width);
+    for (int i = 0; i < 10; ++i) fill[i] = Argb(200u - 10u * i);
+    for (int i = 0; i < width; ++i) edge[i] = Argb(25u * i);
+    std::vector<std::uint8_t> out(2 * width), expected(2);
+    sdlp::ComposeMaskRow(c.hasFill ? fill.data() : nullptr, c.fillFrom, c.fillWidth, c.hasEdge ? edge.data() : nullptr,
+                         width, out.data());
+    for (int x = 0; x < width; ++x) {
+      bool inFill = c.hasFill && x >= c.fillFrom && x < c.fillFrom + c.fillWidth;
+      PlainPair(inFill ? 200u - 10u * (x - c.fillFrom) : 0u, c.hasEdge ? 25u * x : 0u, expected.data());
+      EXPECT_EQ(out[2 * x], expected[0]) << c.name << ", column " << x;
+      EXPECT_EQ(out[2 * x + 1], expected[1]) << c.name << ", column " << x;
+    }
+  }
+}
+
+TEST(TextPixels, ColouringRoundsEveryBrightnessToNearest) {
+  const unsigned colours[] = {0xFFFFFFu, 0x3F3F3Fu, 0xFFBF3Fu, 0x010203u, 0x000000u};
+  std::vector<std::uint8_t> mask;
+  for (unsigned grey = 0; grey < 256; ++grey) {
+    mask.push_back(static_cast<std::uint8_t>(255u - grey));  // coverage passes through as alpha
+    mask.push_back(static_cast<std::uint8_t>(grey));
+  }
+  std::vector<std::uint32_t> out(256);
+  for (unsigned colour : colours) {
+    sdlp::ColourMask(mask.data(), 256, colour, out.data());
+    for (unsigned grey = 0; grey < 256; ++grey) {
+      auto channel = [&](int shift) { return (((colour >> shift) & 255u) * grey + 127u) / 255u << shift; };
+      std::uint32_t expected = (255u - grey) << 24 | channel(16) | channel(8) | channel(0);
+      ASSERT_EQ(out[grey], expected) << std::hex << "colour " << colour << ", brightness " << std::dec << grey;
+    }
+  }
+}
+
+}  // namespace
