@@ -66,10 +66,11 @@ TEST(FrameLog, OneLinePerFrameWithItsOwnCpuAndNoSleep) {
     lines.push_back(line);
   }
   ASSERT_EQ(lines.size(), static_cast<std::size_t>(kFrames));
+  // Paced at 60 Hz: the frames lie about 16.7 ms apart on average (one held up on a busy machine
+  // is followed by one sooner, catching up with the schedule) ...
+  EXPECT_GT(lines.back().presentUs - lines.front().presentUs, (kFrames - 1) * 12'000LL);
   for (int i = 1; i < kFrames; ++i) {
     SCOPED_TRACE(i);
-    // Paced at 60 Hz: the frames lie about 16.7 ms apart ...
-    EXPECT_GT(lines[i].presentUs - lines[i - 1].presentUs, 10'000);
     // ... but each counts only its own work (and the pump and present), not the wait for the deadline.
     EXPECT_GE(lines[i].cpuNs, kBusyNs);
     EXPECT_LT(lines[i].cpuNs, 2 * kBusyNs + 2'000'000);
