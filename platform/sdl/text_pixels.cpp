@@ -3,6 +3,10 @@
 
 #include <array>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace sdlp {
 namespace {
 
@@ -23,6 +27,34 @@ inline void Pair(unsigned a, unsigned e, std::uint8_t* out) {
   out[1] = static_cast<std::uint8_t>(alpha ? grey : 255u);
 }
 
+#if defined(__SSE2__)
+// Four pixels of Pair at a time, the same arithmetic on 32-bit lanes (every product fits 16 bits,
+// so the 16-bit multiply serves). Returns the first column it left for Pair.
+int PairsBy4(const std::uint32_t* fill, const std::uint32_t* edge, int from, int to, std::uint8_t* out) {
+  const __m128i one = _mm_set1_epi32(1), c127 = _mm_set1_epi32(127), c255 = _mm_set1_epi32(255);
+  const __m128i bias = _mm_set1_epi16(static_cast<short>(0x8000));
+  int x = from;
+  for (; x + 4 <= to; x += 4) {
+    const __m128i a = _mm_srli_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(fill + (x - from))), 24);
+    const __m128i e = edge ? _mm_srli_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(edge + x)), 24)
+                           : _mm_setzero_si128();
+    const __m128i t = _mm_add_epi32(_mm_mullo_epi16(e, _mm_sub_epi32(c255, a)), c127);
+    const __m128i alpha = _mm_add_epi32(a, _mm_srli_epi32(_mm_add_epi32(_mm_add_epi32(t, one), _mm_srli_epi32(t, 8)), 8));
+    const __m128i none = _mm_cmpeq_epi32(alpha, _mm_setzero_si128());
+    const __m128i numerator = _mm_add_epi32(_mm_sub_epi32(_mm_slli_epi32(a, 8), a), _mm_srli_epi32(alpha, 1));
+    const __m128 divisor = _mm_cvtepi32_ps(_mm_or_si128(alpha, _mm_and_si128(none, one)));
+    __m128i grey = _mm_cvttps_epi32(_mm_div_ps(_mm_cvtepi32_ps(numerator), divisor));
+    grey = _mm_or_si128(_mm_andnot_si128(none, grey), _mm_and_si128(none, c255));
+    // Coverage and brightness side by side as 16-bit values, packed without signed saturation.
+    const __m128i pairs = _mm_sub_epi32(_mm_or_si128(alpha, _mm_slli_epi32(grey, 8)), _mm_set1_epi32(0x8000));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 2 * x), _mm_xor_si128(_mm_packs_epi32(pairs, pairs), bias));
+  }
+  return x;
+}
+#else
+int PairsBy4(const std::uint32_t*, const std::uint32_t*, int from, int, std::uint8_t*) { return from; }
+#endif
+
 // Columns without glyphs: the edge alone, black wherever it covers.
 void EdgeOnly(const std::uint32_t* edge, int from, int to, std::uint8_t* out) {
   for (int x = from; x < to; ++x) {
@@ -38,7 +70,8 @@ void ComposeMaskRow(const std::uint32_t* fill, int fillFrom, int fillWidth, cons
                     std::uint8_t* out) {
   const int from = fill ? fillFrom : width, to = fill ? fillFrom + fillWidth : width;
   EdgeOnly(edge, 0, from, out);
-  for (int x = from; x < to; ++x) Pair(Coverage(fill[x - from]), edge ? Coverage(edge[x]) : 0u, out + 2 * x);
+  for (int x = PairsBy4(fill, edge, from, to, out); x < to; ++x)
+    Pair(Coverage(fill[x - from]), edge ? Coverage(edge[x]) : 0u, out + 2 * x);
   EdgeOnly(edge, to, width, out);
 }
 

@@ -18,7 +18,8 @@ void PlainPair(unsigned a, unsigned e, std::uint8_t* out) {
 std::uint32_t Argb(unsigned coverage) { return coverage << 24 | 0xFFFFFFu; }
 
 TEST(TextPixels, EveryCoveragePairComposesAsByDivision) {
-  // One row per glyph coverage, one column per edge coverage.
+  // One row per glyph coverage, one column per edge coverage: whole rows take the wide path, and
+  // a row of one pixel the pixel-by-pixel one that ends rows.
   std::vector<std::uint32_t> fill(256), edge(256);
   std::vector<std::uint8_t> out(512), expected(2);
   for (unsigned a = 0; a < 256; ++a) {
@@ -31,6 +32,10 @@ TEST(TextPixels, EveryCoveragePairComposesAsByDivision) {
       PlainPair(a, e, expected.data());
       ASSERT_EQ(out[2 * e], expected[0]) << "coverage of glyph " << a << ", edge " << e;
       ASSERT_EQ(out[2 * e + 1], expected[1]) << "brightness of glyph " << a << ", edge " << e;
+      std::uint8_t single[2];
+      sdlp::ComposeMaskRow(&fill[e], 0, 1, &edge[e], 1, single);
+      ASSERT_EQ(single[0], expected[0]) << "one pixel: coverage of glyph " << a << ", edge " << e;
+      ASSERT_EQ(single[1], expected[1]) << "one pixel: brightness of glyph " << a << ", edge " << e;
     }
   }
 }
