@@ -15,3 +15,9 @@ if(TARGET zk_platform_sdl)
   add_executable(pixel_rows_bench ${CMAKE_CURRENT_LIST_DIR}/pixel_rows_bench.cpp)
   target_link_libraries(pixel_rows_bench PRIVATE zk_platform_sdl benchmark::benchmark)
 endif()
+
+# Frame pacing without vsync on the real platform: 600 presents against the clock.
+if(TARGET zk_platform_sdl)
+  add_executable(pacing_bench ${CMAKE_CURRENT_LIST_DIR}/pacing_bench.cpp)
+  target_link_libraries(pacing_bench PRIVATE zk_platform_sdl)
+endif()
