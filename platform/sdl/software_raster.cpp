@@ -9,6 +9,10 @@
 #include <algorithm>
 #include <vector>
 
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
 namespace sdlp {
 namespace {
 
@@ -165,6 +169,19 @@ void RasteriseBand(const FrameList& list, const Canvas& canvas, const SDL_Rect& 
   }
 }
 
+// Asks for the next band's rows while this one is drawn: the canvas has gone to the display since
+// the last frame, and a band's first command would otherwise wait for each of its cache lines.
+void FetchAhead(const Canvas& canvas, const SDL_Rect& rows) {
+  for (int y = rows.y; y < rows.y + rows.h; ++y) {
+    const char* row = reinterpret_cast<const char*>(canvas.Row(y) + rows.x);
+#if defined(__SSE__)
+    for (int byte = 0; byte < rows.w * 4; byte += 64) _mm_prefetch(row + byte, _MM_HINT_T0);
+#else
+    (void)row;
+#endif
+  }
+}
+
 }  // namespace
 
 // Band by band, each command clipped to the band: drawn whole, every command would pass over the
@@ -202,6 +219,8 @@ void Rasterise(const FrameList& list, std::size_t from, const Canvas& canvas, co
   for (int band = 0; band < bandCount; ++band) {
     int top = within.y + band * kBandRows;
     SDL_Rect rows{within.x, top, within.w, std::min(kBandRows, within.y + within.h - top)};
+    if (band + 1 < bandCount)
+      FetchAhead(canvas, SDL_Rect{within.x, top + kBandRows, within.w, std::min(kBandRows, within.y + within.h - top - kBandRows)});
     RasteriseBand(list, canvas, rows, b.commands.data() + b.first[band], b.commands.data() + b.first[band + 1], from);
   }
 }
