@@ -31,8 +31,9 @@ class AlphaMap {
 };
 
 // The rows of a picture as runs of solid and of partly clear pixels (clear pixels left out), for
-// the software rasteriser's blits. Runs are cut at every 32nd column, and each row keeps
-// where its runs for each such column start, so a blit of a sprite finds its first run at once.
+// the software rasteriser's blits. Each row keeps, for every 32nd column, the run that holds or
+// follows it, so a blit of a sprite finds its first run at once; runs end only where the class
+// changes, so a long one may hold many such columns.
 class SpanMap {
  public:
   struct Run {
@@ -42,7 +43,8 @@ class SpanMap {
   static constexpr int kColumnShift = 5;  // 32 columns
   void Build(const std::uint8_t* bgra, int width, int height);
   bool Empty() const { return start_.empty(); }
-  // The runs of row y from the one that holds or follows column x, to the row's end.
+  // The runs of row y from one that ends after the first column of x's group of 32 (it may start
+  // before x), to the row's end.
   const Run* From(int y, int x) const { return runs_.data() + start_[static_cast<std::size_t>(y) * stride_ + (x >> kColumnShift)]; }
   const Run* RowEnd(int y) const { return runs_.data() + start_[static_cast<std::size_t>(y) * stride_ + stride_ - 1]; }
 

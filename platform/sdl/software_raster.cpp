@@ -1,11 +1,17 @@
 // The software rasteriser's walk over a frame's commands: each clipped to the rectangle being
-// drawn, boxes filled here, pictures handed to the blitters.
+// drawn, band by band, leaving out what later opaque commands hide; boxes filled here, pictures
+// handed to the blitters.
 #include "software_raster.h"
 
 #include "pixel_rows.h"
 #include "platform.h"
 
 #include <algorithm>
+#include <vector>
+
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
 
 namespace sdlp {
 namespace {
@@ -27,38 +33,152 @@ void FillArea(const Canvas& canvas, const SDL_Rect& area, std::uint32_t colour, 
   }
 }
 
-}  // namespace
-
-namespace {
-
 // Rows of one band: 800 x 32 pixels (100 KB) stay in the cache while every command passes over them.
 constexpr int kBandRows = 32;
+// A wide picture's columns are tried for solid ground in pieces of this many.
+constexpr int kCoverPiece = 32;
 
-void RasteriseBand(const FrameList& list, std::size_t from, const Canvas& canvas, const SDL_Rect& within) {
-  const std::vector<Command>& commands = list.Commands();
-  for (auto command = commands.begin() + static_cast<std::ptrdiff_t>(from); command != commands.end(); ++command) {
-    SDL_Rect area;
-    if (!SDL_IntersectRect(&command->bounds, &within, &area)) continue;
-    const Blend blend{command->blendMode, command->blendParam};
-    switch (command->op) {
-      case Op::Wipe:
-        FillArea(canvas, area, 0, Blend{kBlendNone, 0});
-        break;
-      case Op::Fill:
-        FillArea(canvas, area, command->colour, blend);
-        break;
-      case Op::Blit:
-        BlitSpans(*command->picture, command->source, command->box.x, command->box.y, blend, canvas, area);
-        break;
-      case Op::BlitOpaque:
-        BlitOpaqueRows(*command->picture, command->source, command->box.x, command->box.y, canvas, area);
-        break;
-      case Op::Transform: {
-        const Turn& turn = list.TurnOf(*command);
-        BlitTransformed(*command->picture, command->source, turn.target, turn.angle, blend, canvas, area);
-        break;
-      }
+// Columns [from, to) of a band that later commands cover with opaque pixels from its top row to
+// its bottom one: what lies below there is never seen.
+struct Columns {
+  int from, to;
+};
+
+// The covered columns of one band, kept sorted and apart (touching pieces joined).
+class Cover {
+ public:
+  void Reset() { pieces_.clear(); }
+  bool Hides(int from, int to) const {
+    for (const Columns& piece : pieces_)
+      if (piece.from <= from && to <= piece.to) return true;
+    return false;
+  }
+  bool Whole(const SDL_Rect& band) const { return Hides(band.x, band.x + band.w); }
+  void Add(int from, int to) {
+    auto at = std::find_if(pieces_.begin(), pieces_.end(), [&](const Columns& p) { return p.to >= from; });
+    auto last = at;
+    while (last != pieces_.end() && last->from <= to) {
+      from = std::min(from, last->from);
+      to = std::max(to, last->to);
+      ++last;
     }
+    at = pieces_.erase(at, last);
+    pieces_.insert(at, Columns{from, to});
+  }
+
+ private:
+  std::vector<Columns> pieces_;
+};
+
+// Blended at full strength (or not at all), a solid pixel comes out as itself.
+bool Opaque(const Command& command) {
+  return command.blendMode == kBlendNone || (command.blendMode == kBlendAlpha && command.blendParam == 255);
+}
+
+// Adds to `cover` the columns where the command leaves only opaque pixels on every row of the
+// band; `area` is its part of the band.
+void AddCover(const Command& command, const SDL_Rect& band, const SDL_Rect& area, Cover* cover) {
+  if (area.y != band.y || area.h != band.h) return;
+  if (command.op == Op::Wipe || command.op == Op::BlitOpaque || (command.op == Op::Fill && Opaque(command))) {
+    cover->Add(area.x, area.x + area.w);
+    return;
+  }
+  if (command.op != Op::Blit || !Opaque(command)) return;
+  // The picture's rectangle under the area; the blit draws nothing outside the picture, so only a
+  // rectangle inside it can cover.
+  const PictureData& picture = *command.picture;
+  SDL_Rect under{command.source.x + area.x - command.box.x, command.source.y + area.y - command.box.y, area.w, area.h};
+  if (picture.pixels.empty() || under.x < 0 || under.y < 0 || under.x + under.w > picture.width ||
+      under.y + under.h > picture.height)
+    return;
+  AlphaMap::Class whole = picture.alpha.Classify(under);
+  if (whole == AlphaMap::Solid) {
+    cover->Add(area.x, area.x + area.w);
+    return;
+  }
+  if (whole == AlphaMap::Clear || under.w <= 2 * kCoverPiece) return;
+  // A wide picture (a frame around the board) is solid in parts: piece by piece.
+  for (int x = under.x; x < under.x + under.w;) {
+    int end = std::min(under.x + under.w, (x / kCoverPiece + 1) * kCoverPiece);
+    SDL_Rect piece{x, under.y, end - x, under.h};
+    if (picture.alpha.Classify(piece) == AlphaMap::Solid) cover->Add(area.x + x - under.x, area.x + end - under.x);
+    x = end;
+  }
+}
+
+void Draw(const FrameList& list, const Command& command, const Canvas& canvas, const SDL_Rect& area) {
+  const Blend blend{command.blendMode, command.blendParam};
+  switch (command.op) {
+    case Op::Wipe:
+      FillArea(canvas, area, 0, Blend{kBlendNone, 0});
+      break;
+    case Op::Fill:
+      FillArea(canvas, area, command.colour, blend);
+      break;
+    case Op::Blit:
+      // A solid rectangle without a blend is its picture's rows as they are.
+      if (blend.mode == kBlendNone && command.picture->alpha.Classify(command.source) == AlphaMap::Solid)
+        BlitOpaqueRows(*command.picture, command.source, command.box.x, command.box.y, canvas, area);
+      else
+        BlitSpans(*command.picture, command.source, command.box.x, command.box.y, blend, canvas, area);
+      break;
+    case Op::BlitOpaque:
+      BlitOpaqueRows(*command.picture, command.source, command.box.x, command.box.y, canvas, area);
+      break;
+    case Op::Transform: {
+      const Turn& turn = list.TurnOf(command);
+      BlitTransformed(*command.picture, command.source, turn.target, turn.angle, blend, canvas, area);
+      break;
+    }
+  }
+}
+
+// The commands of one Rasterise, sorted into the bands they reach, and the scratch of the walk.
+// Main thread only; grows to the largest frame and stays.
+struct Bands {
+  std::vector<SDL_Rect> area;              // per command from `from`: its part of the clip (w 0: none)
+  std::vector<std::uint32_t> first;        // per band: where its commands start in `commands`; then the end
+  std::vector<std::uint32_t> commands;     // command indices, band after band, in list order
+  std::vector<std::uint32_t> drawn;        // one band's commands to draw, last first
+  Cover cover;
+};
+
+Bands g_bands;
+
+// Draws one band: from its last command back, each that later opaque ones leave any pixel of is
+// kept, until the band is covered whole; then the kept ones in order.
+void RasteriseBand(const FrameList& list, const Canvas& canvas, const SDL_Rect& band, const std::uint32_t* begin,
+                   const std::uint32_t* end, std::size_t from) {
+  const std::vector<Command>& commands = list.Commands();
+  Bands& b = g_bands;
+  b.cover.Reset();
+  b.drawn.clear();
+  for (const std::uint32_t* at = end; at != begin && !b.cover.Whole(band);) {
+    --at;
+    const SDL_Rect& clipped = b.area[*at - from];
+    int top = std::max(clipped.y, band.y), bottom = std::min(clipped.y + clipped.h, band.y + band.h);
+    SDL_Rect area{clipped.x, top, clipped.w, bottom - top};
+    if (b.cover.Hides(area.x, area.x + area.w)) continue;
+    b.drawn.push_back(*at);
+    AddCover(commands[*at], band, area, &b.cover);
+  }
+  for (auto at = b.drawn.rbegin(); at != b.drawn.rend(); ++at) {
+    const SDL_Rect& clipped = b.area[*at - from];
+    int top = std::max(clipped.y, band.y), bottom = std::min(clipped.y + clipped.h, band.y + band.h);
+    Draw(list, commands[*at], canvas, SDL_Rect{clipped.x, top, clipped.w, bottom - top});
+  }
+}
+
+// Asks for the next band's rows while this one is drawn: the canvas has gone to the display since
+// the last frame, and a band's first command would otherwise wait for each of its cache lines.
+void FetchAhead(const Canvas& canvas, const SDL_Rect& rows) {
+  for (int y = rows.y; y < rows.y + rows.h; ++y) {
+    const char* row = reinterpret_cast<const char*>(canvas.Row(y) + rows.x);
+#if defined(__SSE__)
+    for (int byte = 0; byte < rows.w * 4; byte += 64) _mm_prefetch(row + byte, _MM_HINT_T0);
+#else
+    (void)row;
+#endif
   }
 }
 
@@ -66,13 +186,42 @@ void RasteriseBand(const FrameList& list, std::size_t from, const Canvas& canvas
 
 // Band by band, each command clipped to the band: drawn whole, every command would pass over the
 // whole picture in memory in turn (a wipe, the background, the jewels, a fade's overlay), and a
-// full frame would cost its memory traffic several times over. The pixels come out the same.
+// full frame would cost its memory traffic several times over. The commands are sorted into the
+// bands once, and in each band what later opaque commands cover is left out (the wipe under the
+// background, the background under the frame): the pixels come out the same.
 void Rasterise(const FrameList& list, std::size_t from, const Canvas& canvas, const SDL_Rect& clip) {
   SDL_Rect whole{0, 0, canvas.width, canvas.height}, within;
-  if (!SDL_IntersectRect(&clip, &whole, &within)) return;
-  for (int top = within.y; top < within.y + within.h; top += kBandRows) {
-    SDL_Rect band{within.x, top, within.w, std::min(kBandRows, within.y + within.h - top)};
-    RasteriseBand(list, from, canvas, band);
+  if (!SDL_IntersectRect(&clip, &whole, &within) || from >= list.Size()) return;
+  const std::vector<Command>& commands = list.Commands();
+  const int bandCount = (within.h + kBandRows - 1) / kBandRows;
+  Bands& b = g_bands;
+  b.area.resize(commands.size() - from);
+  b.first.assign(static_cast<std::size_t>(bandCount) + 2, 0);
+  // Counted per band (shifted by one), summed into starts, then filled.
+  for (std::size_t i = from; i < commands.size(); ++i) {
+    SDL_Rect& area = b.area[i - from];
+    if (!SDL_IntersectRect(&commands[i].bounds, &within, &area)) {
+      area.w = 0;
+      continue;
+    }
+    int firstBand = (area.y - within.y) / kBandRows, lastBand = (area.y + area.h - 1 - within.y) / kBandRows;
+    for (int band = firstBand; band <= lastBand; ++band) ++b.first[static_cast<std::size_t>(band) + 2];
+  }
+  for (int band = 0; band < bandCount; ++band) b.first[band + 2] += b.first[band + 1];
+  b.commands.resize(b.first[bandCount + 1]);
+  for (std::size_t i = from; i < commands.size(); ++i) {
+    const SDL_Rect& area = b.area[i - from];
+    if (area.w <= 0) continue;
+    int firstBand = (area.y - within.y) / kBandRows, lastBand = (area.y + area.h - 1 - within.y) / kBandRows;
+    for (int band = firstBand; band <= lastBand; ++band) b.commands[b.first[static_cast<std::size_t>(band) + 1]++] = static_cast<std::uint32_t>(i);
+  }
+  // first[band + 1] now ends the band, so first[band] starts it.
+  for (int band = 0; band < bandCount; ++band) {
+    int top = within.y + band * kBandRows;
+    SDL_Rect rows{within.x, top, within.w, std::min(kBandRows, within.y + within.h - top)};
+    if (band + 1 < bandCount)
+      FetchAhead(canvas, SDL_Rect{within.x, top + kBandRows, within.w, std::min(kBandRows, within.y + within.h - top - kBandRows)});
+    RasteriseBand(list, canvas, rows, b.commands.data() + b.first[band], b.commands.data() + b.first[band + 1], from);
   }
 }
 

@@ -10,33 +10,55 @@
 
 namespace sdlp {
 
+namespace {
+
+// Calls run(from, to, solid) for each run of row's pixels that are not clear, longest first: a
+// run ends only where the class changes.
+template <class Run>
+void EachRun(const std::uint8_t* row, int width, Run run) {
+  int x = 0;
+  while (x < width) {
+    std::uint8_t alpha = row[x * 4 + 3];
+    if (alpha == 0) {
+      ++x;
+      continue;
+    }
+    bool solid = alpha == 255;
+    int from = x;
+    while (x < width && row[x * 4 + 3] != 0 && (row[x * 4 + 3] == 255) == solid) ++x;
+    run(from, x, solid);
+  }
+}
+
+}  // namespace
+
 void SpanMap::Build(const std::uint8_t* bgra, int width, int height) {
-  runs_.clear();
-  int groups = (width + (1 << kColumnShift) - 1) >> kColumnShift;
+  const int groups = (width + (1 << kColumnShift) - 1) >> kColumnShift;
   stride_ = groups + 1;
   start_.assign(static_cast<std::size_t>(stride_) * height, 0);
+  // Counted first, so that the runs (kept for the picture's life: every text drawn has some) take
+  // one allocation of their own size.
+  std::size_t count = 0;
+  for (int y = 0; y < height; ++y)
+    EachRun(bgra + static_cast<std::size_t>(y) * width * 4, width, [&](int, int, bool) { ++count; });
+  runs_.clear();
+  runs_.shrink_to_fit();
+  runs_.reserve(count);
   for (int y = 0; y < height; ++y) {
-    const std::uint8_t* row = bgra + static_cast<std::size_t>(y) * width * 4;
+    const std::size_t first = runs_.size();
+    EachRun(bgra + static_cast<std::size_t>(y) * width * 4, width, [&](int from, int to, bool solid) {
+      runs_.push_back(Run{static_cast<std::uint16_t>(from), static_cast<std::uint16_t>(to - from), solid});
+    });
+    // Each group's first run is the one that holds or follows the group's first column.
     std::uint32_t* starts = start_.data() + static_cast<std::size_t>(y) * stride_;
+    std::size_t run = first;
     for (int group = 0; group < groups; ++group) {
-      starts[group] = static_cast<std::uint32_t>(runs_.size());
-      int x = group << kColumnShift, end = std::min(width, x + (1 << kColumnShift));
-      while (x < end) {
-        std::uint8_t alpha = row[x * 4 + 3];
-        if (alpha == 0) {
-          ++x;
-          continue;
-        }
-        bool solid = alpha == 255;
-        int from = x;
-        while (x < end && row[x * 4 + 3] != 0 && (row[x * 4 + 3] == 255) == solid) ++x;
-        runs_.push_back(Run{static_cast<std::uint16_t>(from), static_cast<std::uint16_t>(x - from), solid});
-      }
+      const int column = group << kColumnShift;
+      while (run < runs_.size() && runs_[run].x + runs_[run].length <= column) ++run;
+      starts[group] = static_cast<std::uint32_t>(run);
     }
     starts[groups] = static_cast<std::uint32_t>(runs_.size());
   }
-  // Kept for the picture's life (every text drawn has one): no room to grow.
-  runs_.shrink_to_fit();
 }
 
 namespace {
@@ -65,10 +87,12 @@ const std::uint32_t* PictureRow(const PictureData& picture, int row) {
   return reinterpret_cast<const std::uint32_t*>(picture.pixels.data()) + static_cast<std::size_t>(row) * picture.width;
 }
 
-// Solid runs at least this long are copied rather than blended; clear gaps longer than this end a
-// kernel call.
-constexpr int kLongSolidRun = 16;
-constexpr int kLongClearGap = 32;
+// Without a blend, solid runs at least this long are copied rather than passed to the kernel;
+// clear gaps longer than this end a kernel call. The kernel passes over clear and solid blocks of
+// 8 pixels at little cost, far less than a call per run of a sprite's anti-aliased edge.
+constexpr int kLongSolidRun = 64;
+constexpr int kLongClearGap = 96;
+constexpr int kNarrow = 64;
 
 }  // namespace
 
@@ -92,47 +116,44 @@ void BlitSpans(const PictureData& picture, const SDL_Rect& source, int x, int y,
   if (!Place(picture, source, x, y, area, &p)) return;
   // Without blending a solid run is the picture's own pixels; under a blend it is blended too.
   const bool copySolid = blend.mode == kBlendNone;
+  // A narrow rectangle (a jewel, a cursor) goes to the kernel row by row whole: walking its runs
+  // would cost more than the blocks it could skip, and rows of one length keep the kernel's
+  // branches predictable.
+  const bool walkRuns = !picture.spans.Empty() && p.right - p.left > kNarrow;
   for (int row = p.top; row < p.bottom; ++row) {
     // Indexed from source column p.left on both sides.
     const std::uint32_t* from = PictureRow(picture, row) + p.left;
     std::uint32_t* to = canvas.Row(row + p.shiftY) + (p.left + p.shiftX);
-    if (picture.spans.Empty()) {
+    if (!walkRuns) {
       BlendRow(to, from, p.right - p.left, blend);
       continue;
     }
     const SpanMap::Run* end = picture.spans.RowEnd(row);
-    // Long solid runs are copied (side by side, cut only at the column groups, they copy as one);
-    // everything else between them goes to the kernel in one call, clear gaps and short solid runs
-    // included: a clear pixel blends to what was there and a solid one to itself, and one call
-    // over a sprite's row costs far less than one per run of its anti-aliased edge.
-    int copyFrom = 0, copyTo = 0, blendFrom = 0, blendTo = 0;
-    auto flushCopy = [&] {
-      if (copyTo > copyFrom)
-        std::memcpy(to + (copyFrom - p.left), from + (copyFrom - p.left), static_cast<std::size_t>(copyTo - copyFrom) * 4);
-      copyFrom = copyTo = 0;
-    };
+    // One kernel call from the first pixel that is not clear to the last, cut only at long clear
+    // gaps and, without a blend, at long solid runs, which are copied.
+    int blendFrom = 0, blendTo = 0;
     auto flushBlend = [&] {
-      if (blendTo > blendFrom) BlendRow(to + (blendFrom - p.left), from + (blendFrom - p.left), blendTo - blendFrom, blend);
+      if (blendTo <= blendFrom) return;
+      // Widened to the canvas's blocks of 8 pixels where the rectangle allows (any of its pixels
+      // blends as the picture says): the kernel's last few pixels cost as much as a block, and a
+      // block that straddles two cache lines costs twice.
+      blendFrom = std::max(p.left, ((blendFrom + p.shiftX) & ~7) - p.shiftX);
+      blendTo = std::min(p.right, ((blendTo + p.shiftX + 7) & ~7) - p.shiftX);
+      BlendRow(to + (blendFrom - p.left), from + (blendFrom - p.left), blendTo - blendFrom, blend);
       blendFrom = blendTo = 0;
     };
     for (const SpanMap::Run* run = picture.spans.From(row, p.left); run != end && run->x < p.right; ++run) {
       int a = std::max<int>(run->x, p.left), b = std::min<int>(run->x + run->length, p.right);
       if (a >= b) continue;
-      if (copySolid && run->solid && (b - a >= kLongSolidRun || a == copyTo)) {
+      if (copySolid && run->solid && b - a >= kLongSolidRun) {
         flushBlend();
-        if (a != copyTo) {
-          flushCopy();
-          copyFrom = a;
-        }
-        copyTo = b;
+        std::memcpy(to + (a - p.left), from + (a - p.left), static_cast<std::size_t>(b - a) * 4);
         continue;
       }
-      flushCopy();
       if (blendTo > blendFrom && a - blendTo > kLongClearGap) flushBlend();
       if (blendTo == blendFrom) blendFrom = a;
       blendTo = b;
     }
-    flushCopy();
     flushBlend();
   }
 }

@@ -48,6 +48,7 @@ void CheckSpans(const sdlp::PictureData& p) {
     for (int x = 0; x < p.width; x += 1 << sdlp::SpanMap::kColumnShift) {
       const sdlp::SpanMap::Run* run = p.spans.From(y, x);
       if (run != p.spans.RowEnd(y) && run->x + run->length <= x - (x & 31)) Fail("From() starts too early");
+      if (run != p.spans.From(y, 0) && run[-1].x + run[-1].length > x - (x & 31)) Fail("From() passes a run it needs");
     }
   }
 }
