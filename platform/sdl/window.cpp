@@ -14,6 +14,12 @@
 #include <string>
 #include <thread>
 
+#if defined(__linux__)
+#include <time.h>
+
+#include <cerrno>
+#endif
+
 #if defined(ZK_HAVE_WINDOW_ICON)
 #include "window_icon.h"
 #endif
@@ -333,6 +339,22 @@ int PumpWindowMessages() {
 WindowHandle QueryTopWindow() { return reinterpret_cast<WindowHandle>(sdlp::g_state.window); }
 
 namespace sdlp {
+namespace {
+
+// One absolute wait on CLOCK_MONOTONIC, the clock steady_clock reads on Linux: no second clock
+// read, and a thread held up between reading the clock and going to sleep still wakes on time.
+void SleepUntil(Clock::time_point when) {
+#if defined(__linux__)
+  long long ns = std::chrono::duration_cast<std::chrono::nanoseconds>(when.time_since_epoch()).count();
+  timespec at{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
+  }
+#else
+  std::this_thread::sleep_until(when);
+#endif
+}
+
+}  // namespace
 
 bool PacedByVsync() { return g_state.vsync; }
 
@@ -341,7 +363,7 @@ void WaitForFrameTurn() {
     // The vertical blank paces; the short floor keeps a display that stops blocking (hidden,
     // occluded) from running the game at full speed.
     auto floor = std::chrono::nanoseconds(750'000'000LL / g_settings.refreshRate);
-    if (g_state.scheduled) std::this_thread::sleep_until(g_state.lastPresent + floor);
+    if (g_state.scheduled) SleepUntil(g_state.lastPresent + floor);
     return;
   }
   Clock::time_point now = Clock::now();
@@ -360,7 +382,7 @@ void WaitForFrameTurn() {
     g_state.scheduleStart = now;
     g_state.framesScheduled = 0;
   } else {
-    std::this_thread::sleep_until(deadline(g_state.framesScheduled));
+    SleepUntil(deadline(g_state.framesScheduled));
   }
 }
 
