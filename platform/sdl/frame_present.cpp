@@ -171,6 +171,7 @@ int PresentSoftware() {
   WaitForFrameTurn();
   if (direct) SDL_UpdateWindowSurfaceRects(MainWindow(), rects.data(), static_cast<int>(rects.size()));
   else SDL_RenderPresent(Renderer());
+  NoteDisplayTalked();
   g_output.lastCanvas = canvas;
   g_output.lastDirect = direct;
   g_output.windowChanged = false;
@@ -184,6 +185,7 @@ int PresentThroughRenderer() {
   WaitForFrameTurn();
   SDL_RenderPresent(Renderer());
   NoteFrameShown();
+  NoteDisplayTalked();
   g_output.rects.assign(1, WholePicture());
   FinishFrame();
   Observe(Canvas{}, false);

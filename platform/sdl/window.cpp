@@ -245,6 +245,7 @@ int ApplyWindowCaption(const char16_t* caption) {
     sdlp::g_settings.caption = Utf16ToUtf8(caption, length);
   }
   if (sdlp::g_state.window) SDL_SetWindowTitle(sdlp::g_state.window, sdlp::g_settings.caption.c_str());
+  sdlp::NoteDisplayTalked();
   return 0;
 }
 
@@ -252,6 +253,7 @@ int SetWindowedFlag(int windowed) {
   sdlp::g_settings.windowed = windowed != 0;
   if (sdlp::g_state.window)
     SDL_SetWindowFullscreen(sdlp::g_state.window, windowed ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  sdlp::NoteDisplayTalked();
   return 0;
 }
 
@@ -264,6 +266,7 @@ int SetWindowIconNumber(int iconNumber) {
 int AllowWindowResize() {
   sdlp::g_settings.resizable = true;
   if (sdlp::g_state.window) SDL_SetWindowResizable(sdlp::g_state.window, SDL_TRUE);
+  sdlp::NoteDisplayTalked();
   return 0;
 }
 
@@ -299,6 +302,7 @@ int StartupPlatform() {
   StartAudio();  // falls back to silence by itself; never fatal
   SeedRandom();
   SDL_ShowWindow(g_state.window);
+  StartEventPump(g_state.window);
   return 0;
 }
 
@@ -310,6 +314,7 @@ int ShutdownPlatform() {
   StopText();
   StopAudio();
   StopInput();
+  StopEventPump();
   DestroyWindowAndRenderer();
   SDL_Quit();
   return 0;
@@ -321,7 +326,17 @@ int PumpWindowMessages() {
   FinishReadyLoads();
   BeginInputFrame();
   SDL_Event event;
-  while (SDL_PollEvent(&event)) HandleEvent(event);
+  if (MayLeaveOutPump()) {
+    // Nothing came from the display: only what SDL queued itself (a quit the program pushed).
+    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) HandleEvent(event);
+  } else {
+    bool found = false;
+    while (SDL_PollEvent(&event)) {
+      HandleEvent(event);
+      found = true;
+    }
+    NotePumped(found);
+  }
   bool waited = false;
   while (!g_state.closed && !ActiveNow()) {
     waited = true;
