@@ -35,20 +35,24 @@ void BeginCommand() {
   g_height = PictureHeight();
 }
 
-// Counts the command as recorded when it is the presented frame's next one (with the same turn),
-// as long as the frame has repeated that one so far. A repeated picture needs no classifying nor
-// keeping: the presented frame keeps it, so the same address is the same picture.
-bool Repeated(const Command& command, const Turn* turn) {
-  if (!g_repeat.on) return false;
-  const std::vector<Command>& before = g_presented.Commands();
-  if (g_repeat.count >= before.size()) return false;
-  const Command& old = before[g_repeat.count];
-  Command candidate = command;
-  if (turn) candidate.colour = old.colour;  // a turn's index, compared through the turn itself
-  if (std::memcmp(&candidate, &old, sizeof candidate) != 0) return false;
-  if (turn && std::memcmp(turn, &g_presented.TurnOf(old), sizeof *turn) != 0) return false;
+// Counts the command as recorded when it is the presented frame's next one, as long as the frame
+// has repeated that one so far. A repeated picture needs no classifying nor keeping: the
+// presented frame keeps it, so the same address is the same picture.
+bool Repeated(const Command& command) {
+  if (!g_repeat.on || g_repeat.count >= g_presented.Size()) return false;
+  if (std::memcmp(&command, &g_presented.Commands()[g_repeat.count], sizeof command) != 0) return false;
   ++g_repeat.count;
-  if (turn) ++g_repeat.turns;
+  return true;
+}
+
+// The same for a turned picture, with the same turn; its index in the list is the old one's.
+bool RepeatedTurn(Command& command, const Turn& turn) {
+  if (!g_repeat.on || g_repeat.count >= g_presented.Size()) return false;
+  const Command& old = g_presented.Commands()[g_repeat.count];
+  if (old.op != Op::Transform || std::memcmp(&turn, &g_presented.TurnOf(old), sizeof turn) != 0) return false;
+  command.colour = old.colour;
+  if (!Repeated(command)) return false;
+  ++g_repeat.turns;
   return true;
 }
 
@@ -61,7 +65,7 @@ void StopRepeating() {
 
 // Records a command that changes pixels, unless it repeats the presented frame.
 void Store(const Command& command, const std::shared_ptr<PictureData>& keep) {
-  if (Repeated(command, nullptr)) return;
+  if (Repeated(command)) return;
   StopRepeating();
   g_recording.Add(command, keep);
 }
@@ -196,7 +200,7 @@ void RecordBlit(const std::shared_ptr<PictureData>& picture, const SDL_Rect& sou
   command.source = source;
   command.box = SDL_Rect{x, y, source.w, source.h};
   command.bounds = InsidePicture(x, y, source.w, source.h);
-  if (command.bounds.w <= 0 || Repeated(command, nullptr)) return;
+  if (command.bounds.w <= 0 || Repeated(command)) return;
   // A clear rectangle (an empty cell's sprite) is left out; the frame may still repeat past it.
   if (!opaque && picture->alpha.Classify(source) == AlphaMap::Clear) return;
   StopRepeating();
@@ -224,7 +228,7 @@ void RecordTransform(const std::shared_ptr<PictureData>& picture, const SDL_Rect
   command.source = source;
   command.bounds = InsidePicture(left, top, right - left, bottom - top);
   Turn turn{target, angle};
-  if (command.bounds.w <= 0 || Repeated(command, &turn)) return;
+  if (command.bounds.w <= 0 || RepeatedTurn(command, turn)) return;
   if (picture->alpha.Classify(source) == AlphaMap::Clear) return;
   StopRepeating();
   g_recording.AddTransform(command, turn, picture);
