@@ -15,10 +15,59 @@ FrameList g_recording, g_presented;
 // The picture's size, read when a frame's first command is recorded (a frame records hundreds).
 long long g_width = 0, g_height = 0;
 
+// How far the frame being recorded has repeated the presented one: while `on`, the frame is the
+// presented frame's first `count` commands (using its first `turns` turns), held by that frame
+// alone; `g_recording` stays empty. The first command that differs copies them in and ends it.
+struct Repeat {
+  bool on = true;
+  std::size_t count = 0, turns = 0;
+};
+Repeat g_repeat;
+
+void StartRecording() {
+  g_recording.Clear();
+  g_repeat = Repeat{};
+}
+
 void BeginCommand() {
-  if (!g_recording.Empty()) return;
+  if (!g_recording.Empty() || g_repeat.count != 0) return;
   g_width = PictureWidth();
   g_height = PictureHeight();
+}
+
+// Counts the command as recorded when it is the presented frame's next one, as long as the frame
+// has repeated that one so far. A repeated picture needs no classifying nor keeping: the
+// presented frame keeps it, so the same address is the same picture.
+bool Repeated(const Command& command) {
+  if (!g_repeat.on || g_repeat.count >= g_presented.Size()) return false;
+  if (std::memcmp(&command, &g_presented.Commands()[g_repeat.count], sizeof command) != 0) return false;
+  ++g_repeat.count;
+  return true;
+}
+
+// The same for a turned picture, with the same turn; its index in the list is the old one's.
+bool RepeatedTurn(Command& command, const Turn& turn) {
+  if (!g_repeat.on || g_repeat.count >= g_presented.Size()) return false;
+  const Command& old = g_presented.Commands()[g_repeat.count];
+  if (old.op != Op::Transform || std::memcmp(&turn, &g_presented.TurnOf(old), sizeof turn) != 0) return false;
+  command.colour = old.colour;
+  if (!Repeated(command)) return false;
+  ++g_repeat.turns;
+  return true;
+}
+
+// The frame leaves the presented one's path: what it repeated becomes its own.
+void StopRepeating() {
+  if (!g_repeat.on) return;
+  g_recording.CopyStart(g_presented, g_repeat.count, g_repeat.turns);
+  g_repeat.on = false;
+}
+
+// Records a command that changes pixels, unless it repeats the presented frame.
+void Store(const Command& command, const std::shared_ptr<PictureData>& keep) {
+  if (Repeated(command)) return;
+  StopRepeating();
+  g_recording.Add(command, keep);
 }
 
 // The part of a box inside the picture; empty (w = 0) when none. 64-bit so that far-off boxes
@@ -51,6 +100,18 @@ void FrameList::Clear() {
   commands_.clear();
   turns_.clear();
   kept_.clear();
+}
+
+void FrameList::CopyStart(const FrameList& other, std::size_t count, std::size_t turns) {
+  commands_.assign(other.commands_.begin(), other.commands_.begin() + static_cast<std::ptrdiff_t>(count));
+  turns_.assign(other.turns_.begin(), other.turns_.begin() + static_cast<std::ptrdiff_t>(turns));
+  // Only the pictures of these commands, found as Add kept them (once for each run of commands
+  // that draw the same one): keeping all of `other`'s would keep every picture ever drawn.
+  kept_.clear();
+  std::size_t next = 0;
+  for (const Command& command : commands_) {
+    if (command.picture && (kept_.empty() || kept_.back().get() != command.picture)) kept_.push_back(other.kept_[next++]);
+  }
 }
 
 void FrameList::AddTransform(Command command, const Turn& turn, const std::shared_ptr<PictureData>& keep) {
@@ -90,20 +151,33 @@ void FrameList::Swap(FrameList& other) {
   kept_.swap(other.kept_);
 }
 
-FrameList& RecordingFrame() { return g_recording; }
+FrameList& RecordingFrame() {
+  StopRepeating();
+  return g_recording;
+}
 FrameList& PresentedFrame() { return g_presented; }
 
+bool RecordingRepeatsPresented() { return g_repeat.on && g_repeat.count == g_presented.Size(); }
+
+void FinishRecording() {
+  if (!RecordingRepeatsPresented()) {
+    StopRepeating();
+    g_presented.Swap(g_recording);
+  }
+  StartRecording();
+}
+
 void ClearFrames() {
-  g_recording.Clear();
+  StartRecording();
   g_presented.Clear();
 }
 
 void RecordWipe() {
-  g_recording.Clear();
+  StartRecording();
   BeginCommand();
   Command command = Under(Op::Wipe, Blend{kBlendNone, 0});
   command.bounds = InsidePicture(0, 0, g_width, g_height);
-  g_recording.Add(command, nullptr);
+  Store(command, nullptr);
 }
 
 void RecordFill(const SDL_Rect& box, std::uint32_t colour) {
@@ -114,25 +188,29 @@ void RecordFill(const SDL_Rect& box, std::uint32_t colour) {
   command.box = box;
   command.colour = colour & 0xFFFFFFu;
   command.bounds = InsidePicture(box.x, box.y, box.w, box.h);
-  if (command.bounds.w > 0) g_recording.Add(command, nullptr);
+  if (command.bounds.w > 0) Store(command, nullptr);
 }
 
 void RecordBlit(const std::shared_ptr<PictureData>& picture, const SDL_Rect& source, int x, int y, bool opaque) {
   Blend blend = opaque ? Blend{kBlendNone, 0} : CurrentBlend();
-  if (BlendChangesNothing(blend) || (!opaque && picture->alpha.Classify(source) == AlphaMap::Clear)) return;
+  if (BlendChangesNothing(blend)) return;
   BeginCommand();
   Command command = Under(opaque ? Op::BlitOpaque : Op::Blit, blend);
   command.picture = picture.get();
   command.source = source;
   command.box = SDL_Rect{x, y, source.w, source.h};
   command.bounds = InsidePicture(x, y, source.w, source.h);
-  if (command.bounds.w > 0) g_recording.Add(command, picture);
+  if (command.bounds.w <= 0 || Repeated(command)) return;
+  // A clear rectangle (an empty cell's sprite) is left out; the frame may still repeat past it.
+  if (!opaque && picture->alpha.Classify(source) == AlphaMap::Clear) return;
+  StopRepeating();
+  g_recording.Add(command, picture);
 }
 
 void RecordTransform(const std::shared_ptr<PictureData>& picture, const SDL_Rect& source, const SDL_FRect& target,
                      double angle) {
   Blend blend = CurrentBlend();
-  if (BlendChangesNothing(blend) || !std::isfinite(angle) || picture->alpha.Classify(source) == AlphaMap::Clear) return;
+  if (BlendChangesNothing(blend) || !std::isfinite(angle)) return;
   if (!std::isfinite(target.x) || !std::isfinite(target.y) || !std::isfinite(target.w) || !std::isfinite(target.h) ||
       !(target.w > 0) || !(target.h > 0))
     return;
@@ -149,7 +227,11 @@ void RecordTransform(const std::shared_ptr<PictureData>& picture, const SDL_Rect
   command.picture = picture.get();
   command.source = source;
   command.bounds = InsidePicture(left, top, right - left, bottom - top);
-  if (command.bounds.w > 0) g_recording.AddTransform(command, Turn{target, angle}, picture);
+  Turn turn{target, angle};
+  if (command.bounds.w <= 0 || RepeatedTurn(command, turn)) return;
+  if (picture->alpha.Classify(source) == AlphaMap::Clear) return;
+  StopRepeating();
+  g_recording.AddTransform(command, turn, picture);
 }
 
 }  // namespace sdlp

@@ -55,6 +55,9 @@ class FrameList {
     if (keep && (kept_.empty() || kept_.back() != keep)) kept_.push_back(keep);
   }
   void AddTransform(Command command, const Turn& turn, const std::shared_ptr<PictureData>& keep);
+  // Becomes the first `count` commands of `other` (whose first `turns` turns they use), keeping
+  // the pictures they draw.
+  void CopyStart(const FrameList& other, std::size_t count, std::size_t turns);
   const std::vector<Command>& Commands() const { return commands_; }
   const Turn& TurnOf(const Command& command) const { return turns_[command.colour]; }
   std::size_t Size() const { return commands_.size(); }
@@ -74,8 +77,15 @@ class FrameList {
 };
 
 // The frame being recorded and the one presented last (frame_commands file). Main thread only.
+// While a frame repeats the presented one command for command, its commands are only counted
+// (a resting frame stores nothing and keeps no picture); RecordingFrame copies them in.
 FrameList& RecordingFrame();
 FrameList& PresentedFrame();
+// Whether the frame recorded so far is the presented one, all of it and nothing else.
+bool RecordingRepeatsPresented();
+// The recording frame has been presented: it becomes the presented one, and recording starts
+// afresh.
+void FinishRecording();
 // Drops both lists and what they keep (ShutdownPlatform, before the renderer goes).
 void ClearFrames();
 

@@ -111,7 +111,7 @@ bool SameCanvas(const Canvas& a, const Canvas& b) {
 bool MayDrawLess(const Canvas& canvas, bool direct) {
   return !g_output.windowChanged && g_output.drawnUpTo == 0 && direct == g_output.lastDirect &&
          SameCanvas(canvas, g_output.lastCanvas) && PresentedFrame().SelfContained() &&
-         RecordingFrame().SelfContained();
+         (RecordingRepeatsPresented() || RecordingFrame().SelfContained());
 }
 
 // The rectangles of the recording frame to draw and send: none when its list is the last one,
@@ -119,7 +119,7 @@ bool MayDrawLess(const Canvas& canvas, bool direct) {
 void ChooseRects(bool drawLess) {
   g_output.rects.clear();
   if (drawLess) {
-    if (RecordingFrame().SameAs(PresentedFrame())) return;
+    if (RecordingRepeatsPresented() || RecordingFrame().SameAs(PresentedFrame())) return;
     g_output.damage.Reset(PictureWidth(), PictureHeight());
     MarkChanges(PresentedFrame(), RecordingFrame(), &g_output.damage);
     if (g_output.damage.Count() * 100 <= g_output.damage.Total() * kWholePercent) {
@@ -147,8 +147,7 @@ void Observe(const Canvas& canvas, bool software) {
 // The frame is presented: its list becomes the one to compare the next with.
 void FinishFrame() {
   NoteFramePresented();
-  PresentedFrame().Swap(RecordingFrame());
-  RecordingFrame().Clear();
+  FinishRecording();
   g_output.drawnUpTo = 0;
 }
 
@@ -172,6 +171,7 @@ int PresentSoftware() {
   WaitForFrameTurn();
   if (direct) SDL_UpdateWindowSurfaceRects(MainWindow(), rects.data(), static_cast<int>(rects.size()));
   else SDL_RenderPresent(Renderer());
+  NoteDisplayTalked();
   g_output.lastCanvas = canvas;
   g_output.lastDirect = direct;
   g_output.windowChanged = false;
@@ -185,6 +185,7 @@ int PresentThroughRenderer() {
   WaitForFrameTurn();
   SDL_RenderPresent(Renderer());
   NoteFrameShown();
+  NoteDisplayTalked();
   g_output.rects.assign(1, WholePicture());
   FinishFrame();
   Observe(Canvas{}, false);

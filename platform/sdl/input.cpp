@@ -154,6 +154,7 @@ int ShowSystemCursor(int show) {
   if (wanted != sdlp::g_cursorShown) {
     SDL_ShowCursor(wanted ? SDL_ENABLE : SDL_DISABLE);
     sdlp::g_cursorShown = wanted;
+    sdlp::NoteDisplayTalked();
   }
   return 0;
 }

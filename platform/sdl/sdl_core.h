@@ -115,6 +115,19 @@ void StopInput();   // ShutdownPlatform
 void BeginInputFrame();
 void NoteInputEvent(const SDL_Event& event);
 
+// ---- Event pump (event_pump file) ----
+// StartupPlatform, once the window exists / ShutdownPlatform.
+void StartEventPump(SDL_Window* window);
+void StopEventPump();
+// PumpWindowMessages: whether this frame may leave out SDL's pump and only take the events SDL
+// queued by itself (true only on X11, at rest, with nothing to read from the display); else it
+// pumps and tells NotePumped whether any event came.
+bool MayLeaveOutPump();
+void NotePumped(bool foundEvents);
+// A call that talked to the display (a frame sent, the cursor or the window changed): the next
+// frames pump.
+void NoteDisplayTalked();
+
 // ---- System (system file) ----
 // Seeds the random-number generator: from ZAKURIMO_RANDOM_SEED when set, else from the system.
 void SeedRandom();

@@ -121,6 +121,7 @@ int MessageBoxW(WindowHandle owner, const char16_t* text, const char16_t* captio
     SDL_RaiseWindow(box.window);
     SDL_SetWindowInputFocus(box.window);
   }
+  sdlp::NoteDisplayTalked();
   if (shown != 0) return unchanged;
   // Closing the box by its frame presses no button: that too changes nothing.
   return pressed == IDYES || pressed == IDNO || pressed == IDOK ? pressed : unchanged;

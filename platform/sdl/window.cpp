@@ -14,6 +14,12 @@
 #include <string>
 #include <thread>
 
+#if defined(__linux__)
+#include <time.h>
+
+#include <cerrno>
+#endif
+
 #if defined(ZK_HAVE_WINDOW_ICON)
 #include "window_icon.h"
 #endif
@@ -239,6 +245,7 @@ int ApplyWindowCaption(const char16_t* caption) {
     sdlp::g_settings.caption = Utf16ToUtf8(caption, length);
   }
   if (sdlp::g_state.window) SDL_SetWindowTitle(sdlp::g_state.window, sdlp::g_settings.caption.c_str());
+  sdlp::NoteDisplayTalked();
   return 0;
 }
 
@@ -246,6 +253,7 @@ int SetWindowedFlag(int windowed) {
   sdlp::g_settings.windowed = windowed != 0;
   if (sdlp::g_state.window)
     SDL_SetWindowFullscreen(sdlp::g_state.window, windowed ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  sdlp::NoteDisplayTalked();
   return 0;
 }
 
@@ -258,6 +266,7 @@ int SetWindowIconNumber(int iconNumber) {
 int AllowWindowResize() {
   sdlp::g_settings.resizable = true;
   if (sdlp::g_state.window) SDL_SetWindowResizable(sdlp::g_state.window, SDL_TRUE);
+  sdlp::NoteDisplayTalked();
   return 0;
 }
 
@@ -293,6 +302,7 @@ int StartupPlatform() {
   StartAudio();  // falls back to silence by itself; never fatal
   SeedRandom();
   SDL_ShowWindow(g_state.window);
+  StartEventPump(g_state.window);
   return 0;
 }
 
@@ -304,6 +314,7 @@ int ShutdownPlatform() {
   StopText();
   StopAudio();
   StopInput();
+  StopEventPump();
   DestroyWindowAndRenderer();
   SDL_Quit();
   return 0;
@@ -315,7 +326,17 @@ int PumpWindowMessages() {
   FinishReadyLoads();
   BeginInputFrame();
   SDL_Event event;
-  while (SDL_PollEvent(&event)) HandleEvent(event);
+  if (MayLeaveOutPump()) {
+    // Nothing came from the display: only what SDL queued itself (a quit the program pushed).
+    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) HandleEvent(event);
+  } else {
+    bool found = false;
+    while (SDL_PollEvent(&event)) {
+      HandleEvent(event);
+      found = true;
+    }
+    NotePumped(found);
+  }
   bool waited = false;
   while (!g_state.closed && !ActiveNow()) {
     waited = true;
@@ -333,6 +354,22 @@ int PumpWindowMessages() {
 WindowHandle QueryTopWindow() { return reinterpret_cast<WindowHandle>(sdlp::g_state.window); }
 
 namespace sdlp {
+namespace {
+
+// One absolute wait on CLOCK_MONOTONIC, the clock steady_clock reads on Linux: no second clock
+// read, and a thread held up between reading the clock and going to sleep still wakes on time.
+void SleepUntil(Clock::time_point when) {
+#if defined(__linux__)
+  long long ns = std::chrono::duration_cast<std::chrono::nanoseconds>(when.time_since_epoch()).count();
+  timespec at{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
+  }
+#else
+  std::this_thread::sleep_until(when);
+#endif
+}
+
+}  // namespace
 
 bool PacedByVsync() { return g_state.vsync; }
 
@@ -341,7 +378,7 @@ void WaitForFrameTurn() {
     // The vertical blank paces; the short floor keeps a display that stops blocking (hidden,
     // occluded) from running the game at full speed.
     auto floor = std::chrono::nanoseconds(750'000'000LL / g_settings.refreshRate);
-    if (g_state.scheduled) std::this_thread::sleep_until(g_state.lastPresent + floor);
+    if (g_state.scheduled) SleepUntil(g_state.lastPresent + floor);
     return;
   }
   Clock::time_point now = Clock::now();
@@ -360,7 +397,7 @@ void WaitForFrameTurn() {
     g_state.scheduleStart = now;
     g_state.framesScheduled = 0;
   } else {
-    std::this_thread::sleep_until(deadline(g_state.framesScheduled));
+    SleepUntil(deadline(g_state.framesScheduled));
   }
 }
 
