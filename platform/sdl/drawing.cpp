@@ -45,8 +45,9 @@ bool NearestPixel(float position, int* pixel) {
 }
 
 // A picture rectangle at a fractional position and size: unscaled it is a plain blit at the
-// nearest pixel, else scaled (and turned by angle).
-void RecordAt(const Image& image, const SDL_Rect& source, const SDL_FRect& target, double angle) {
+// nearest pixel, else scaled (and turned by angle). Inlined into the board's blits.
+[[gnu::always_inline]] inline void RecordAt(const Image& image, const SDL_Rect& source, const SDL_FRect& target,
+                                             double angle) {
   bool unscaled = target.w == static_cast<float>(source.w) && target.h == static_cast<float>(source.h);
   if (angle == 0.0 && unscaled) {
     int x, y;

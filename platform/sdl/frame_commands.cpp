@@ -37,8 +37,9 @@ void BeginCommand() {
 
 // Counts the command as recorded when it is the presented frame's next one, as long as the frame
 // has repeated that one so far. A repeated picture needs no classifying nor keeping: the
-// presented frame keeps it, so the same address is the same picture.
-bool Repeated(const Command& command) {
+// presented frame keeps it, so the same address is the same picture. Inlined, as InsidePicture:
+// a resting frame's hundreds of calls each go through both.
+[[gnu::always_inline]] inline bool Repeated(const Command& command) {
   if (!g_repeat.on || g_repeat.count >= g_presented.Size()) return false;
   if (std::memcmp(&command, &g_presented.Commands()[g_repeat.count], sizeof command) != 0) return false;
   ++g_repeat.count;
@@ -72,7 +73,7 @@ void Store(const Command& command, const std::shared_ptr<PictureData>& keep) {
 
 // The part of a box inside the picture; empty (w = 0) when none. 64-bit so that far-off boxes
 // cannot overflow.
-SDL_Rect InsidePicture(long long x, long long y, long long w, long long h) {
+[[gnu::always_inline]] inline SDL_Rect InsidePicture(long long x, long long y, long long w, long long h) {
   long long left = std::max<long long>(x, 0), top = std::max<long long>(y, 0);
   long long right = std::min<long long>(x + w, g_width), bottom = std::min<long long>(y + h, g_height);
   if (right <= left || bottom <= top) return SDL_Rect{0, 0, 0, 0};

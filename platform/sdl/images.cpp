@@ -157,8 +157,6 @@ bool DecodePng(const std::uint8_t* data, std::size_t size, std::vector<std::uint
   return true;
 }
 
-Image* LookupImage(int handle) { return static_cast<Image*>(Lookup(handle, Kind::Image)); }
-
 }  // namespace sdlp
 
 int LoadImageToHandle(const char* path, int /*notDivided*/) {

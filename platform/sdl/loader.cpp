@@ -227,11 +227,12 @@ int Register(Kind kind, std::unique_ptr<Resource> resource) {
   return kFirstHandle + static_cast<int>(l.slots.size() - 1);
 }
 
-Resource* Lookup(int handle, Kind kind) {
-  Remembered& remembered = t_remembered[static_cast<unsigned>(handle) % 16u];
-  if (remembered.handle == handle && remembered.kind == kind &&
-      remembered.releases == g_releases.load(std::memory_order_acquire))
-    return remembered.resource;
+namespace {
+
+// A lookup that was not remembered: through the registry's lock, waiting for a load still
+// running. Kept out of Lookup so that a remembered one (nearly every lookup of a frame) is a few
+// instructions with no frame of its own.
+[[gnu::noinline]] Resource* LookupLocked(int handle, Kind kind, Remembered& remembered) {
   Loader& l = L();
   std::shared_ptr<Job> job;
   {
@@ -249,6 +250,16 @@ Resource* Lookup(int handle, Kind kind) {
   std::lock_guard<std::mutex> lock(l.mutex);
   Slot* slot = SlotOf(l, handle);
   return slot && slot->state == Slot::Ready ? slot->resource.get() : nullptr;
+}
+
+}  // namespace
+
+Resource* Lookup(int handle, Kind kind) {
+  Remembered& remembered = t_remembered[static_cast<unsigned>(handle) % 16u];
+  if (remembered.handle == handle && remembered.kind == kind &&
+      remembered.releases == g_releases.load(std::memory_order_acquire))
+    return remembered.resource;
+  return LookupLocked(handle, kind, remembered);
 }
 
 std::vector<int> HandlesOf(Kind kind) {

@@ -77,8 +77,9 @@ struct Image : Resource {
   SDL_Rect area{0, 0, 0, 0};
 };
 
-// The picture of a handle, waiting for its load; nullptr when not a valid picture.
-Image* LookupImage(int handle);
+// The picture of a handle, waiting for its load; nullptr when not a valid picture. Inline: every
+// blit looks its picture up.
+inline Image* LookupImage(int handle) { return static_cast<Image*>(Lookup(handle, Kind::Image)); }
 
 // Decodes a PNG of any colour type into 8-bit BGRA rows (byte order B, G, R, A), straight alpha.
 // False on a damaged, truncated or oversized file.
