@@ -145,6 +145,18 @@ struct Bands {
 
 Bands g_bands;
 
+// A command's part of the clip, cut to the rows of one band it reaches.
+SDL_Rect InBand(const SDL_Rect& clipped, const SDL_Rect& band) {
+  int top = std::max(clipped.y, band.y), bottom = std::min(clipped.y + clipped.h, band.y + band.h);
+  return SDL_Rect{clipped.x, top, clipped.w, bottom - top};
+}
+
+// The bands (counted from the clip's top row) that a command's part of the clip reaches.
+void BandsReached(const SDL_Rect& area, int clipTop, int* firstBand, int* lastBand) {
+  *firstBand = (area.y - clipTop) / kBandRows;
+  *lastBand = (area.y + area.h - 1 - clipTop) / kBandRows;
+}
+
 // Draws one band: from its last command back, each that later opaque ones leave any pixel of is
 // kept, until the band is covered whole; then the kept ones in order.
 void RasteriseBand(const FrameList& list, const Canvas& canvas, const SDL_Rect& band, const std::uint32_t* begin,
@@ -155,18 +167,13 @@ void RasteriseBand(const FrameList& list, const Canvas& canvas, const SDL_Rect& 
   b.drawn.clear();
   for (const std::uint32_t* at = end; at != begin && !b.cover.Whole(band);) {
     --at;
-    const SDL_Rect& clipped = b.area[*at - from];
-    int top = std::max(clipped.y, band.y), bottom = std::min(clipped.y + clipped.h, band.y + band.h);
-    SDL_Rect area{clipped.x, top, clipped.w, bottom - top};
+    const SDL_Rect area = InBand(b.area[*at - from], band);
     if (b.cover.Hides(area.x, area.x + area.w)) continue;
     b.drawn.push_back(*at);
     AddCover(commands[*at], band, area, &b.cover);
   }
-  for (auto at = b.drawn.rbegin(); at != b.drawn.rend(); ++at) {
-    const SDL_Rect& clipped = b.area[*at - from];
-    int top = std::max(clipped.y, band.y), bottom = std::min(clipped.y + clipped.h, band.y + band.h);
-    Draw(list, commands[*at], canvas, SDL_Rect{clipped.x, top, clipped.w, bottom - top});
-  }
+  for (auto at = b.drawn.rbegin(); at != b.drawn.rend(); ++at)
+    Draw(list, commands[*at], canvas, InBand(b.area[*at - from], band));
 }
 
 // Asks for the next band's rows while this one is drawn: the canvas has gone to the display since
@@ -204,7 +211,8 @@ void Rasterise(const FrameList& list, std::size_t from, const Canvas& canvas, co
       area.w = 0;
       continue;
     }
-    int firstBand = (area.y - within.y) / kBandRows, lastBand = (area.y + area.h - 1 - within.y) / kBandRows;
+    int firstBand, lastBand;
+    BandsReached(area, within.y, &firstBand, &lastBand);
     for (int band = firstBand; band <= lastBand; ++band) ++b.first[static_cast<std::size_t>(band) + 2];
   }
   for (int band = 0; band < bandCount; ++band) b.first[band + 2] += b.first[band + 1];
@@ -212,7 +220,8 @@ void Rasterise(const FrameList& list, std::size_t from, const Canvas& canvas, co
   for (std::size_t i = from; i < commands.size(); ++i) {
     const SDL_Rect& area = b.area[i - from];
     if (area.w <= 0) continue;
-    int firstBand = (area.y - within.y) / kBandRows, lastBand = (area.y + area.h - 1 - within.y) / kBandRows;
+    int firstBand, lastBand;
+    BandsReached(area, within.y, &firstBand, &lastBand);
     for (int band = firstBand; band <= lastBand; ++band) b.commands[b.first[static_cast<std::size_t>(band) + 1]++] = static_cast<std::uint32_t>(i);
   }
   // first[band + 1] now ends the band, so first[band] starts it.
