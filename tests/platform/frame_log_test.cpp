@@ -7,6 +7,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -69,14 +70,19 @@ TEST(FrameLog, OneLinePerFrameWithItsOwnCpuAndNoSleep) {
   // Paced at 60 Hz: the frames lie about 16.7 ms apart on average (one held up on a busy machine
   // is followed by one sooner, catching up with the schedule) ...
   EXPECT_GT(lines.back().presentUs - lines.front().presentUs, (kFrames - 1) * 12'000LL);
+  std::vector<long long> cpu;
   for (int i = 1; i < kFrames; ++i) {
     SCOPED_TRACE(i);
-    // ... but each counts only its own work (and the pump and present), not the wait for the deadline.
+    // ... but each counts its own work (and the pump and present) ...
     EXPECT_GE(lines[i].cpuNs, kBusyNs);
-    EXPECT_LT(lines[i].cpuNs, 2 * kBusyNs + 2'000'000);
+    cpu.push_back(lines[i].cpuNs);
     // Nothing is loading here: every frame after the first counts as loaded.
     EXPECT_EQ(lines[i].loaded, 1);
   }
+  // ... and not the wait for the deadline, which would add some 13 ms to every frame. Judged by
+  // the median: one frame preempted on a busy machine, under the sanitizers, may take longer.
+  std::nth_element(cpu.begin(), cpu.begin() + cpu.size() / 2, cpu.end());
+  EXPECT_LT(cpu[cpu.size() / 2], 2 * kBusyNs + 2'000'000);
   EXPECT_EQ(lines[0].loaded, 0);
 }
 
