@@ -43,10 +43,10 @@ void PlayAtRest() {
   for (int i = 0; i < 120; ++i) RunFrame();
 }
 
-// What a click on a group does (the play rules' board zone): the group goes, its points pop up,
-// the jewels above fall and the columns right of an emptied one close up. Groups are taken from
-// the right, so that a fall changes a small part of the picture, as most clicks do. A new board
-// once none is left.
+// What a click on a group does (the play rules' board zone): the group goes, its points pop up and
+// are added to the score, the jewels above fall and the columns right of an emptied one close up.
+// Groups are taken from the right, so that a fall changes a small part of the picture, as most
+// clicks do. A new board once none is left.
 void RemoveAGroup() {
   for (int c = 23; c >= 1; --c)
     for (int r = 1; r <= 14; ++r) {
@@ -56,6 +56,7 @@ void RemoveAGroup() {
       g.removedCount = 0;
       FloodRemove(r, c, kind);
       g.points = 40 * g.removedCount;
+      g.score += g.points;  // and the score counts up to it, a new number every frame
       g.popupX = 32 * c + 16;
       g.popupY = 32 * r + 48;
       g.popupAlpha = 255;

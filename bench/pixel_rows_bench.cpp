@@ -48,6 +48,8 @@ const Case kCases[] = {
     {"FillRow", SpriteRow, [](std::uint32_t* to, const std::uint32_t*, int n) { sdlp::FillRow(to, n, 0x203040); }},
     {"FillOverRow", SpriteRow, [](std::uint32_t* to, const std::uint32_t*, int n) { sdlp::FillOverRow(to, n, 0x203040, 128); }},
     {"FillAddRow", SpriteRow, [](std::uint32_t* to, const std::uint32_t*, int n) { sdlp::FillAddRow(to, n, 0x203040, 100); }},
+    {"FillOverRowFrom", SoftRow,
+     [](std::uint32_t* to, const std::uint32_t* below, int n) { sdlp::FillOverRowFrom(to, below, n, 0x000000, 128); }},
 };
 
 void RunCase(benchmark::State& state, const Case& c, const char* path, int count) {

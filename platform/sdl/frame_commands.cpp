@@ -127,6 +127,22 @@ bool FrameList::SameAs(const FrameList& other) const {
          SameBytes(turns_.data(), other.turns_.data(), turns_.size() * sizeof(Turn));
 }
 
+bool FrameList::SameStart(const FrameList& other, std::size_t count) const {
+  if (commands_.size() < count || other.commands_.size() < count ||
+      !SameBytes(commands_.data(), other.commands_.data(), count * sizeof(Command)))
+    return false;
+  // The same commands name the same turns by index.
+  const std::size_t turns = TurnsUsedBy(count);
+  return SameBytes(turns_.data(), other.turns_.data(), turns * sizeof(Turn));
+}
+
+std::size_t FrameList::TurnsUsedBy(std::size_t count) const {
+  std::size_t turns = 0;
+  for (std::size_t i = 0; i < count && i < commands_.size(); ++i)
+    if (commands_[i].op == Op::Transform) turns = std::max<std::size_t>(turns, commands_[i].colour + 1u);
+  return turns;
+}
+
 bool FrameList::SameCommand(std::size_t index, const FrameList& other, std::size_t otherIndex) const {
   const Command& a = commands_[index];
   const Command& b = other.commands_[otherIndex];

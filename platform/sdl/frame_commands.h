@@ -67,6 +67,10 @@ class FrameList {
   bool SelfContained() const;
   // The same commands, turns included (a changed float or a replaced picture is a change).
   bool SameAs(const FrameList& other) const;
+  // The same for the first `count` commands of both (false when either is shorter).
+  bool SameStart(const FrameList& other, std::size_t count) const;
+  // How many turns the first `count` commands use (they take the first ones).
+  std::size_t TurnsUsedBy(std::size_t count) const;
   bool SameCommand(std::size_t index, const FrameList& other, std::size_t otherIndex) const;
   void Swap(FrameList& other);
 

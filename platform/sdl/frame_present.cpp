@@ -12,6 +12,7 @@
 #include "sdl_core.h"
 #include "software_raster.h"
 #include "test_hooks.h"
+#include "veil_layer.h"
 
 #include <vector>
 
@@ -166,7 +167,14 @@ int PresentSoftware() {
     return 0;
   }
   std::size_t from = drawLess ? 0 : FirstToDraw();
-  for (const SDL_Rect& rect : rects) Rasterise(RecordingFrame(), from, canvas, rect);
+  const SDL_Rect whole = WholePicture();
+  if (from == 0 && rects.size() == 1 && SDL_RectEquals(&rects[0], &whole)) {
+    RasteriseWhole(RecordingFrame(), PresentedFrame(), canvas);
+  } else {
+    // Drawn in parts, the frame changes only where its list changed: no fade is going on.
+    DropVeilLayer();
+    for (const SDL_Rect& rect : rects) Rasterise(RecordingFrame(), from, canvas, rect);
+  }
   if (!direct) ShowScaled(rects);
   WaitForFrameTurn();
   if (direct) SDL_UpdateWindowSurfaceRects(MainWindow(), rects.data(), static_cast<int>(rects.size()));
@@ -211,6 +219,7 @@ void NoteWindowChanged() { g_output.windowChanged = true; }
 
 void StopFrames() {
   ClearFrames();
+  DropVeilLayer();
   if (g_output.texture) SDL_DestroyTexture(g_output.texture);
   FrameObserver observer = g_output.observer;
   void* context = g_output.observerContext;

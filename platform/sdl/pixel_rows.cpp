@@ -44,12 +44,12 @@ void PlainFillRow(std::uint32_t* to, int count, std::uint32_t colour) {
   for (int i = 0; i < count; ++i) to[i] = (to[i] & 0xFF000000u) | (colour & 0xFFFFFFu);
 }
 
-void PlainFillOverRow(std::uint32_t* to, int count, std::uint32_t colour, int alpha) {
-  for (int i = 0; i < count; ++i) to[i] = Mix(colour, to[i], static_cast<std::uint32_t>(alpha));
+void PlainFillOverRow(std::uint32_t* to, const std::uint32_t* below, int count, std::uint32_t colour, int alpha) {
+  for (int i = 0; i < count; ++i) to[i] = Mix(colour, below[i], static_cast<std::uint32_t>(alpha));
 }
 
-void PlainFillAddRow(std::uint32_t* to, int count, std::uint32_t colour, int alpha) {
-  for (int i = 0; i < count; ++i) to[i] = Add(colour, to[i], static_cast<std::uint32_t>(alpha));
+void PlainFillAddRow(std::uint32_t* to, const std::uint32_t* below, int count, std::uint32_t colour, int alpha) {
+  for (int i = 0; i < count; ++i) to[i] = Add(colour, below[i], static_cast<std::uint32_t>(alpha));
 }
 
 constexpr PixelRowKernels kPlain = {"plain",      PlainOverRow,     PlainOverRowFaded, PlainAddRow,
@@ -103,11 +103,19 @@ void AddRow(std::uint32_t* to, const std::uint32_t* from, int count, int alpha) 
 void FillRow(std::uint32_t* to, int count, std::uint32_t colour) { Kernels().fillRow(to, count, colour); }
 
 void FillOverRow(std::uint32_t* to, int count, std::uint32_t colour, int alpha) {
-  Kernels().fillOverRow(to, count, colour, alpha);
+  Kernels().fillOverRow(to, to, count, colour, alpha);
 }
 
 void FillAddRow(std::uint32_t* to, int count, std::uint32_t colour, int alpha) {
-  Kernels().fillAddRow(to, count, colour, alpha);
+  Kernels().fillAddRow(to, to, count, colour, alpha);
+}
+
+void FillOverRowFrom(std::uint32_t* to, const std::uint32_t* below, int count, std::uint32_t colour, int alpha) {
+  Kernels().fillOverRow(to, below, count, colour, alpha);
+}
+
+void FillAddRowFrom(std::uint32_t* to, const std::uint32_t* below, int count, std::uint32_t colour, int alpha) {
+  Kernels().fillAddRow(to, below, count, colour, alpha);
 }
 
 const char* PixelRowPath() { return Kernels().name; }

@@ -23,6 +23,10 @@ void AddRow(std::uint32_t* to, const std::uint32_t* from, int count, int alpha);
 void FillRow(std::uint32_t* to, int count, std::uint32_t colour);
 void FillOverRow(std::uint32_t* to, int count, std::uint32_t colour, int alpha);
 void FillAddRow(std::uint32_t* to, int count, std::uint32_t colour, int alpha);
+// The same two over the pixels of `below` (a row apart from `to`), into `to`: a copy and a blend
+// in one pass.
+void FillOverRowFrom(std::uint32_t* to, const std::uint32_t* below, int count, std::uint32_t colour, int alpha);
+void FillAddRowFrom(std::uint32_t* to, const std::uint32_t* below, int count, std::uint32_t colour, int alpha);
 
 // Which path the kernels took on this CPU ("plain", "sse2", "avx2"), for tests and benchmarks.
 const char* PixelRowPath();

@@ -11,8 +11,9 @@ struct PixelRowKernels {
   void (*overRowFaded)(std::uint32_t* to, const std::uint32_t* from, int count, int alpha);
   void (*addRow)(std::uint32_t* to, const std::uint32_t* from, int count, int alpha);
   void (*fillRow)(std::uint32_t* to, int count, std::uint32_t colour);
-  void (*fillOverRow)(std::uint32_t* to, int count, std::uint32_t colour, int alpha);
-  void (*fillAddRow)(std::uint32_t* to, int count, std::uint32_t colour, int alpha);
+  // The boxes read the pixels below from `below`: `to` itself, or a row apart from it.
+  void (*fillOverRow)(std::uint32_t* to, const std::uint32_t* below, int count, std::uint32_t colour, int alpha);
+  void (*fillAddRow)(std::uint32_t* to, const std::uint32_t* below, int count, std::uint32_t colour, int alpha);
 };
 
 // Null where this build has no such path (not x86, or the file not built for the instruction set).

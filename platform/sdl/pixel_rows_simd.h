@@ -216,35 +216,57 @@ template <class Wide> void AddRowIn(std::uint32_t* to, const std::uint32_t* from
   });
 }
 
-template <class Wide> void FillRowIn(std::uint32_t* to, int count, std::uint32_t colour) {
+// A box's colour, keeping the top byte of the pixels below (`below` is `to` itself or a row apart).
+template <class Wide> void FillFromIn(std::uint32_t* to, const std::uint32_t* below, int count, std::uint32_t colour) {
   EachBlock<Wide>(count, [=](auto block, int i) {
     using B = decltype(block);
     using R = typename B::Reg;
-    B::Store(to + i, KeepTop(B::Load(to + i), Splat<R>(Pixels(colour))));
+    B::Store(to + i, KeepTop(B::Load(below + i), Splat<R>(Pixels(colour))));
+  });
+}
+
+template <class Wide> void FillRowIn(std::uint32_t* to, int count, std::uint32_t colour) {
+  FillFromIn<Wide>(to, to, count, colour);
+}
+
+// The pixels below as they are: a box at alpha 0.
+template <class Wide> void CopyFromIn(std::uint32_t* to, const std::uint32_t* below, int count) {
+  if (to == below) return;
+  EachBlock<Wide>(count, [=](auto block, int i) {
+    using B = decltype(block);
+    B::Store(to + i, B::Load(below + i));
   });
 }
 
 // The boxes blend a register of the colour at one alpha (weight 0 on the top lane, so the colour's
-// own top byte never shows).
-template <class Wide> void FillOverRowIn(std::uint32_t* to, int count, std::uint32_t colour, int alpha) {
-  if (alpha == 0) return;
+// own top byte never shows) over the pixels below, into `to`.
+template <class Wide>
+void FillOverRowIn(std::uint32_t* to, const std::uint32_t* below, int count, std::uint32_t colour, int alpha) {
+  if (alpha == 0) {
+    CopyFromIn<Wide>(to, below, count);
+    return;
+  }
   if (alpha == 255) {
-    FillRowIn<Wide>(to, count, colour);
+    FillFromIn<Wide>(to, below, count, colour);
     return;
   }
   EachBlock<Wide>(count, [=](auto block, int i) {
     using B = decltype(block);
     using R = typename B::Reg;
-    B::Store(to + i, Mix(Splat<R>(Pixels(colour)), B::Load(to + i), Splat<R>(Pixels(static_cast<std::uint32_t>(alpha)))));
+    B::Store(to + i, Mix(Splat<R>(Pixels(colour)), B::Load(below + i), Splat<R>(Pixels(static_cast<std::uint32_t>(alpha)))));
   });
 }
 
-template <class Wide> void FillAddRowIn(std::uint32_t* to, int count, std::uint32_t colour, int alpha) {
-  if (alpha == 0) return;
+template <class Wide>
+void FillAddRowIn(std::uint32_t* to, const std::uint32_t* below, int count, std::uint32_t colour, int alpha) {
+  if (alpha == 0) {
+    CopyFromIn<Wide>(to, below, count);
+    return;
+  }
   EachBlock<Wide>(count, [=](auto block, int i) {
     using B = decltype(block);
     using R = typename B::Reg;
-    B::Store(to + i, AddOnto(Splat<R>(Pixels(colour)), B::Load(to + i), Splat<R>(Pixels(static_cast<std::uint32_t>(alpha)))));
+    B::Store(to + i, AddOnto(Splat<R>(Pixels(colour)), B::Load(below + i), Splat<R>(Pixels(static_cast<std::uint32_t>(alpha)))));
   });
 }
 

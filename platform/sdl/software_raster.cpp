@@ -197,15 +197,21 @@ void FetchAhead(const Canvas& canvas, const SDL_Rect& rows) {
 // bands once, and in each band what later opaque commands cover is left out (the wipe under the
 // background, the background under the frame): the pixels come out the same.
 void Rasterise(const FrameList& list, std::size_t from, const Canvas& canvas, const SDL_Rect& clip) {
+  RasteriseRange(list, from, list.Size(), canvas, clip);
+}
+
+void RasteriseRange(const FrameList& list, std::size_t from, std::size_t to, const Canvas& canvas,
+                    const SDL_Rect& clip) {
   SDL_Rect whole{0, 0, canvas.width, canvas.height}, within;
-  if (!SDL_IntersectRect(&clip, &whole, &within) || from >= list.Size()) return;
+  to = std::min(to, list.Size());
+  if (!SDL_IntersectRect(&clip, &whole, &within) || from >= to) return;
   const std::vector<Command>& commands = list.Commands();
   const int bandCount = (within.h + kBandRows - 1) / kBandRows;
   Bands& b = g_bands;
-  b.area.resize(commands.size() - from);
+  b.area.resize(to - from);
   b.first.assign(static_cast<std::size_t>(bandCount) + 2, 0);
   // Counted per band (shifted by one), summed into starts, then filled.
-  for (std::size_t i = from; i < commands.size(); ++i) {
+  for (std::size_t i = from; i < to; ++i) {
     SDL_Rect& area = b.area[i - from];
     if (!SDL_IntersectRect(&commands[i].bounds, &within, &area)) {
       area.w = 0;
@@ -217,7 +223,7 @@ void Rasterise(const FrameList& list, std::size_t from, const Canvas& canvas, co
   }
   for (int band = 0; band < bandCount; ++band) b.first[band + 2] += b.first[band + 1];
   b.commands.resize(b.first[bandCount + 1]);
-  for (std::size_t i = from; i < commands.size(); ++i) {
+  for (std::size_t i = from; i < to; ++i) {
     const SDL_Rect& area = b.area[i - from];
     if (area.w <= 0) continue;
     int firstBand, lastBand;

@@ -20,6 +20,9 @@ struct Canvas {
 
 // Draws the list's commands from `from` on, in order, changing only pixels inside `clip`.
 void Rasterise(const FrameList& list, std::size_t from, const Canvas& canvas, const SDL_Rect& clip);
+// The same for the commands [from, to) alone.
+void RasteriseRange(const FrameList& list, std::size_t from, std::size_t to, const Canvas& canvas,
+                    const SDL_Rect& clip);
 
 // Picture pixels (BGRA, straight alpha) over a row of the canvas under the blend; clear pixels
 // change nothing.

@@ -16,14 +16,16 @@ namespace {
 using Pixel = std::uint32_t;
 using Row = std::vector<Pixel>;
 
-// One call of a kernel; the fills ignore `from` and the unfaded blend ignores `alpha`.
+// One call of a kernel; the fills over the target ignore `from`, the fills from below take it as
+// the row below, and the unfaded blend ignores `alpha`.
 using RunKernel = void (*)(Pixel* to, const Pixel* from, int count, Pixel colour, int alpha);
 
 struct Kernel {
   const char* name;
   RunKernel run;
-  bool fill;       // takes a colour, not a source row
+  bool fill;  // takes a colour, not a source row
   bool takesAlpha;
+  bool fromBelow = false;  // a fill over the row `from`, written to the target
 };
 
 const Kernel kKernels[] = {
@@ -33,6 +35,8 @@ const Kernel kKernels[] = {
     {"FillRow", [](Pixel* to, const Pixel*, int n, Pixel colour, int) { sdlp::FillRow(to, n, colour); }, true, false},
     {"FillOverRow", [](Pixel* to, const Pixel*, int n, Pixel colour, int a) { sdlp::FillOverRow(to, n, colour, a); }, true, true},
     {"FillAddRow", [](Pixel* to, const Pixel*, int n, Pixel colour, int a) { sdlp::FillAddRow(to, n, colour, a); }, true, true},
+    {"FillOverRowFrom", [](Pixel* to, const Pixel* below, int n, Pixel colour, int a) { sdlp::FillOverRowFrom(to, below, n, colour, a); }, true, true, true},
+    {"FillAddRowFrom", [](Pixel* to, const Pixel* below, int n, Pixel colour, int a) { sdlp::FillAddRowFrom(to, below, n, colour, a); }, true, true, true},
 };
 
 std::string Hex(std::uint32_t v) {
@@ -56,7 +60,8 @@ std::string Hex(std::uint32_t v) {
     return ::testing::AssertionFailure()
            << kernel.name << " count " << count << " colour " << Hex(colour) << " alpha " << alpha << ": pixel " << x
            << (x < 0 || x >= count ? " (outside the row)" : "") << " source "
-           << (kernel.fill || x < 0 || x >= count ? std::string("-") : Hex(from[x])) << " target " << Hex(target[i])
+           << ((kernel.fill && !kernel.fromBelow) || x < 0 || x >= count ? std::string("-") : Hex(from[x]))
+           << " target " << Hex(target[i])
            << ": plain " << Hex(plain[i]) << ", " << path << " " << Hex(tested[i]);
   }
   return ::testing::AssertionSuccess();
@@ -131,14 +136,19 @@ TEST_P(PixelRowPaths, MatchPlainOnEveryChannelValueAndAlpha) {
       }
     }
   }
-  // The boxes: every colour channel at every alpha over every target channel.
-  Row target256(256);
-  for (int t = 0; t < 256; ++t) target256[t] = Channels(t, t);
+  // The boxes: every colour channel at every alpha over every target channel (for those that fill
+  // from below, over every channel of a row apart, the target's own pixels in another order).
+  Row target256(256), below256(256);
+  for (int t = 0; t < 256; ++t) {
+    target256[t] = Channels(t, t);
+    below256[t] = Channels(255 - t, t ^ 0x33);
+  }
   for (const Kernel& kernel : kKernels) {
     if (!kernel.fill) continue;
     for (int colour = 0; colour < 256; ++colour)
       for (int alpha = 0; alpha < (kernel.takesAlpha ? 256 : 1); ++alpha) {
-        ASSERT_TRUE(SameAsPlain(GetParam(), kernel, target256, 0, nullptr, 256, Channels(colour, 255 - colour), alpha));
+        ASSERT_TRUE(SameAsPlain(GetParam(), kernel, target256, 0, kernel.fromBelow ? below256.data() : nullptr, 256,
+                                Channels(colour, 255 - colour), alpha));
       }
   }
 }
@@ -192,7 +202,7 @@ INSTANTIATE_TEST_SUITE_P(Every, PixelRowFormulas, ::testing::Values("plain", "ss
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 TEST_P(PixelRowFormulas, GiveTheHandComputedValues) {
-  enum { Over, Faded, Add, Fill, FillOver, FillAdd };
+  enum { Over, Faded, Add, Fill, FillOver, FillAdd, FillOverFrom, FillAddFrom };
   const HandCase cases[] = {
       {"255 over 0 at alpha 128 is 128 (32640 / 255 = 128.0), top byte kept", Over, 0xAB000000, 0x80FFFFFF, 0, 0, 0xAB808080},
       {"1 over 0 at alpha 128 rounds up (128 / 255 = 0.502)", Over, 0, 0x80010101, 0, 0, 0x00010101},
@@ -214,6 +224,11 @@ TEST_P(PixelRowFormulas, GiveTheHandComputedValues) {
       {"box at 0 leaves the target", FillOver, 0x12345678, 0, 0x00FFFFFF, 0, 0x12345678},
       {"100 added at 128 adds 50", FillAdd, 0x00C8C8C8, 0, 0x00646464, 128, 0x00FAFAFA},
       {"added box clamps at 255", FillAdd, 0x99010203, 0, 0x00FFFFFF, 255, 0x99FFFFFF},
+      {"from below: white at 128 over the black below, its top byte", FillOverFrom, 0x12345678, 0xAB000000, 0x00FFFFFF, 128, 0xAB808080},
+      {"from below: at 255 the colour with the top byte below", FillOverFrom, 0x12345678, 0xAB000000, 0x000080FF, 255, 0xAB0080FF},
+      {"from below: at 0 the pixels below as they are", FillOverFrom, 0x12345678, 0xAB102030, 0x00FFFFFF, 0, 0xAB102030},
+      {"from below: 100 added at 128 adds 50", FillAddFrom, 0x12345678, 0x01C8C8C8, 0x00646464, 128, 0x01FAFAFA},
+      {"from below: added at 0 the pixels below as they are", FillAddFrom, 0x12345678, 0xAB102030, 0x00FFFFFF, 0, 0xAB102030},
   };
   // 37 pixels each: whole steps of every width and a tail.
   const int kCount = 37;
