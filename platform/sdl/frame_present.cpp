@@ -2,7 +2,8 @@
 // surface, or into a picture of its own that a resized window shows scaled; a hardware renderer
 // replays it whole) and sent to the display in its turn. On the software path a frame draws and
 // sends only the tiles where its list differs from the one presented last, and nothing at all
-// when the lists are the same: the window still shows the rest.
+// when the lists are the same: the window still shows the rest. A frame drawn whole under a fade's
+// veil draws the scene below it once for the whole fade (veil_layer).
 #include "frame_present.h"
 
 #include "frame_commands.h"
