@@ -21,3 +21,8 @@ if(TARGET zk_platform_sdl)
   add_executable(pacing_bench ${CMAKE_CURRENT_LIST_DIR}/pacing_bench.cpp)
   target_link_libraries(pacing_bench PRIVATE zk_platform_sdl)
 endif()
+
+# What the machine charges a 60 Hz program before any work: the floor under the frame figures.
+if(UNIX)
+  add_executable(machine_floor ${CMAKE_CURRENT_LIST_DIR}/machine_floor.cpp)
+endif()

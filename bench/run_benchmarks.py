@@ -15,7 +15,8 @@ click and for the title's fade-in. The medians are printed, with ザクリモ's 
 each peer's.
 
 ザクリモ alone: start-up to the first loaded title frame (ZAKURIMO_REPORT_FRAMES), CPU per resting
-frame (frame_bench), the game logic alone (logic_bench) and frame pacing over 60 s. Without Xvfb
+frame (frame_bench), the game logic alone (logic_bench) and frame pacing over 60 s. The machine
+alone (machine_floor): the CPU of a 60 Hz wake-up and of writing one picture after a frame's sleep. Without Xvfb
 (--no-xvfb, or Xvfb missing) only these run, on SDL's dummy video driver. Sound always goes to
 SDL's dummy audio driver. Exit code 1 when a target is missed, 2 when something could not be run.
 """
@@ -153,6 +154,23 @@ def game_alone(runner, args, report):
                          f"< {LOGIC_TARGET_US:.0f} µs", us < LOGIC_TARGET_US)
 
 
+def machine_floor(runner, report):
+    """What the machine charges any 60 Hz program before its work: the floor under the idle and
+    full-frame figures, which differ from machine to machine far more than the game's own work."""
+    exe = runner.build / "bench" / "machine_floor"
+    if not exe.exists():
+        raise Failure(f"{exe} is missing: build the project first")
+    out = subprocess.run([str(exe)], capture_output=True, text=True)
+    found = re.search(r"wake_us=([\d.]+) write_ms=([\d.]+) copy_ms=([\d.]+)", out.stdout)
+    if out.returncode != 0 or not found:
+        raise Failure(f"machine_floor failed:\n{out.stdout}{out.stderr}")
+    wake_us, write_ms, copy_ms = (float(v) for v in found.groups())
+    report.game_only("This machine: CPU of one 60 Hz wake-up, nothing done",
+                     f"{wake_us:.0f} µs ({wake_us * 60 / 1e4:.2f} % of a core at 60 a second)", "", None)
+    report.game_only("This machine: one 800 × 600 picture written / copied after a frame's sleep",
+                     f"{write_ms:.2f} / {copy_ms:.2f} ms", "", None)
+
+
 def side_by_side(runner, display, args, report):
     programs = [Game(runner.build)]
     for peer in PEERS:
@@ -225,6 +243,7 @@ def main():
         progress(f"Running against {runner.build} on {where}, software rendering, dummy audio; "
                  f"load average {os.getloadavg()[0]:.1f} on {os.cpu_count()} CPUs.")
         game_alone(runner, args, report)
+        machine_floor(runner, report)
         if display:
             side_by_side(runner, display, args, report)
         else:
