@@ -126,7 +126,7 @@ void StopEventPump();
 bool MayLeaveOutPump();
 void NotePumped(bool foundEvents);
 // A call that talked to the display (a frame sent, the cursor or the window changed): the next
-// frames pump.
+// frame looks for what it may have left waiting before leaving out a pump.
 void NoteDisplayTalked();
 
 // ---- System (system file) ----
