@@ -157,6 +157,26 @@ void BandsReached(const SDL_Rect& area, int clipTop, int* firstBand, int* lastBa
   *lastBand = (area.y + area.h - 1 - clipTop) / kBandRows;
 }
 
+// Asks for the picture rows a blit will read in its part of the band, all of the band's at once:
+// pictures lie far apart in memory and a small part of each is drawn a frame, so read in turn
+// each row would wait for memory by itself.
+void FetchSource(const Command& command, const SDL_Rect& area) {
+#if defined(__SSE__)
+  if ((command.op != Op::Blit && command.op != Op::BlitOpaque) || !command.picture) return;
+  const PictureData& picture = *command.picture;
+  const int left = command.source.x + area.x - command.box.x, top = command.source.y + area.y - command.box.y;
+  if (picture.pixels.empty() || left < 0 || top < 0 || left + area.w > picture.width || top + area.h > picture.height)
+    return;
+  const char* first = reinterpret_cast<const char*>(picture.pixels.data()) + (static_cast<std::size_t>(top) * picture.width + left) * 4;
+  const std::size_t pitch = static_cast<std::size_t>(picture.width) * 4;
+  for (int y = 0; y < area.h; ++y)
+    for (int byte = 0; byte < area.w * 4; byte += 64) _mm_prefetch(first + y * pitch + byte, _MM_HINT_T0);
+#else
+  (void)command;
+  (void)area;
+#endif
+}
+
 // Draws one band: from its last command back, each that later opaque ones leave any pixel of is
 // kept, until the band is covered whole; then the kept ones in order.
 void RasteriseBand(const FrameList& list, const Canvas& canvas, const SDL_Rect& band, const std::uint32_t* begin,
@@ -172,6 +192,7 @@ void RasteriseBand(const FrameList& list, const Canvas& canvas, const SDL_Rect& 
     b.drawn.push_back(*at);
     AddCover(commands[*at], band, area, &b.cover);
   }
+  for (auto at = b.drawn.rbegin(); at != b.drawn.rend(); ++at) FetchSource(commands[*at], InBand(b.area[*at - from], band));
   for (auto at = b.drawn.rbegin(); at != b.drawn.rend(); ++at)
     Draw(list, commands[*at], canvas, InBand(b.area[*at - from], band));
 }
