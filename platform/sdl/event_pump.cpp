@@ -14,9 +14,11 @@ namespace {
 
 #if defined(SDL_VIDEO_DRIVER_X11)
 // Xlib's XEventsQueued, from the library SDL loaded for its X11 driver (the program itself does
-// not link Xlib). QueuedAfterReading counts the events in Xlib's queue, those XCB has read from
-// the connection without handing them on (a frame's send, waiting for the X server's answer,
-// leaves them there), and what the connection has to read; it hands XCB's on to Xlib's queue.
+// not link Xlib). QueuedAfterFlush sends what Xlib holds back, then counts the events in Xlib's
+// queue, those XCB has read from the connection without handing them on, and what the connection
+// has to read, and hands XCB's on to Xlib's queue. A wait for an answer through Xlib (the software
+// path's send) hands on what came meanwhile by itself; one through XCB alone (a GL driver's)
+// leaves it in XCB's queue, where neither Xlib's queue nor the connection shows it.
 using EventsQueued = int (*)(Display*, int);
 #endif
 
@@ -76,7 +78,7 @@ bool MayLeaveOutPump() {
   if (!g_quiet.display || g_quiet.quietPumps < kQuietPumps || g_quiet.leftOut + 1 >= kPumpEvery) return false;
   if (g_quiet.talked) {
     // The dearer count, once after each talk: it empties XCB's queue into Xlib's.
-    if (g_quiet.eventsQueued(g_quiet.display, QueuedAfterReading) != 0) return false;
+    if (g_quiet.eventsQueued(g_quiet.display, QueuedAfterFlush) != 0) return false;
     g_quiet.talked = false;
   } else {
     // Events Xlib has read already, then anything waiting on the connection.

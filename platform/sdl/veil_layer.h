@@ -7,8 +7,10 @@
 
 namespace sdlp {
 
-// Draws `list` whole into `canvas` from its first command, exactly as Rasterise would. When the commands under its veil are those under the veil of
-// `presented` (the frame presented last), the picture under the veil is drawn once and kept.
+// Draws `list` whole into `canvas` from its first command, in the colours Rasterise would give
+// (the unused top byte of a pixel may differ: it comes from the kept picture). When the commands
+// under its veil are those under the veil of `presented` (the frame presented last), the picture
+// under the veil is drawn once and kept.
 void RasteriseWhole(const FrameList& list, const FrameList& presented, const Canvas& canvas);
 // Forgets the kept picture and frees it (the frames are dropped, or a frame drew without it).
 void DropVeilLayer();

@@ -137,7 +137,7 @@ TEST_P(PixelRowPaths, MatchPlainOnEveryChannelValueAndAlpha) {
     }
   }
   // The boxes: every colour channel at every alpha over every target channel (for those that fill
-  // from below, over every channel of a row apart, the target's own pixels in another order).
+  // from below, over every channel of a row apart, its channels and top bytes unlike the target's).
   Row target256(256), below256(256);
   for (int t = 0; t < 256; ++t) {
     target256[t] = Channels(t, t);

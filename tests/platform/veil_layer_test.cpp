@@ -1,6 +1,7 @@
 // Fades drawn over a kept picture of the scene under them: every frame of a fade shows what a
-// whole redraw of its list shows, whether the scene stands still, moves, or draws a picture loaded
-// anew in place of a released one; the kept picture is freed once the fade is over.
+// whole redraw of its list shows, whether the scene stands still, moves (a picture, or a turned one
+// by a fraction of a pixel) or draws another picture in a released one's place; the kept picture
+// is freed once the fade is over.
 #include "frame_present.h"
 #include "platform.h"
 #include "platform_test_support.h"
@@ -25,6 +26,7 @@ struct VeilFrame {
   int cursorX;
   bool newPicture = false;  // the picture is released before this frame and another loaded
   bool held;                // the kept picture is there after this frame
+  float turnedX = 0.0f;     // a turned picture's centre under the veil (0: none)
 };
 
 struct VeilCase {
@@ -41,6 +43,7 @@ class Veiling : public zktest::PlatformTest {
     WipeBackBuffer();
     FillBox(0, 0, 800, 600, PackRgb(0, 0, 96));
     BlitImage(frame.pictureX, 200, picture_, 1);
+    if (frame.turnedX > 0.0f) BlitImageRotatedAtFloat(frame.turnedX, 400.0f, 1.0, 0.3, turned_);
     if (frame.veilStrength > 0) {
       SelectBlend(frame.veilMode, frame.veilStrength);
       unsigned colour = frame.veilMode == kBlendAdd ? PackRgb(255, 255, 255) : PackRgb(0, 0, 0);
@@ -60,7 +63,7 @@ class Veiling : public zktest::PlatformTest {
       ASSERT_EQ(whole[i] & 0xFFFFFFu, shown[i] & 0xFFFFFFu) << what << " at " << i % 800 << "," << i / 800;
   }
 
-  int picture_ = -1, cursor_ = -1, loaded_ = 0;
+  int picture_ = -1, cursor_ = -1, turned_ = -1, loaded_ = 0;
   Rgb pictureColour_ = kRed;
 
  public:
@@ -69,6 +72,7 @@ class Veiling : public zktest::PlatformTest {
     pictureColour_ = kRed;
     picture_ = LoadPicture("picture0.png", zktest::SolidPng(40, 40, pictureColour_));
     cursor_ = LoadPicture("cursor.png", zktest::SolidPng(16, 16, kGreen, 200));
+    turned_ = LoadPicture("turned.png", zktest::SolidPng(60, 20, kRed));
     for (std::size_t i = 0; i < c.frames.size(); ++i) {
       const VeilFrame& frame = c.frames[i];
       const std::string what = std::string(c.what) + ", frame " + std::to_string(i);
@@ -89,6 +93,7 @@ class Veiling : public zktest::PlatformTest {
     }
     ReleaseHandle(picture_);
     ReleaseHandle(cursor_);
+    ReleaseHandle(turned_);
   }
 };
 
@@ -108,11 +113,18 @@ TEST_F(Veiling, EveryFrameOfAFadeIsItsWholeRedraw) {
         {100, A, 195, 300, false, true},
         {160, A, 190, 300, false, false},
         {160, A, 185, 300, false, true}}},
-      {"a picture loaded anew in place of a released one under the fade",
+      {"a picture released and another loaded under the fade",
        {{100, A, 200, 300, false, false},
         {100, A, 195, 300, false, true},
         {100, A, 190, 300, true, false},
         {100, A, 185, 300, false, true}}},
+      // Turned, a picture's place is kept to a fraction of a pixel, which moves its edge pixels.
+      {"a turned picture moves by a fraction of a pixel under the fade",
+       {{100, A, 200, 300, false, false, 300.0f},
+        {100, A, 195, 300, false, true, 300.0f},
+        {100, A, 190, 300, false, false, 300.2f},
+        {100, A, 185, 300, false, true, 300.2f},
+        {100, A, 180, 300, false, false, 300.45f}}},
       {"an added white veil (a flash)", {{100, D, 100, 300, false, false}, {100, D, 80, 300, false, true}}},
       {"a veil that stays while the cursor moves (a dialog)",
        {{100, A, 128, 300, false, false}, {100, A, 128, 320, false, false}, {100, A, 128, 340, false, false}}},
