@@ -130,11 +130,7 @@ class Repeating : public zktest::PlatformTest {
       EXPECT_TRUE(Near(PixelAt(item.x, item.y), want)) << what << " at " << item.x << "," << item.y;
     }
     // The presented list, drawn whole, is the picture the display got.
-    std::vector<std::uint32_t> whole(800 * 600);
-    ASSERT_TRUE(sdlp::DrawPresentedFrameWhole(whole.data())) << what;
-    std::vector<std::uint32_t> shown = zktest::ReadPixels(0, 0, 800, 600);
-    for (std::size_t i = 0; i < whole.size(); ++i)
-      ASSERT_EQ(whole[i] & 0xFFFFFFu, shown[i] & 0xFFFFFFu) << what << " at " << i % 800 << "," << i / 800;
+    ASSERT_TRUE(zktest::ShowsWholeRedraw()) << what;
   }
 
   int sentCount = -1;

@@ -68,6 +68,18 @@ std::vector<std::uint32_t> ReadPixels(int x, int y, int width, int height) {
   return pixels;
 }
 
+::testing::AssertionResult ShowsWholeRedraw() {
+  std::vector<std::uint32_t> whole(800 * 600);
+  if (!sdlp::DrawPresentedFrameWhole(whole.data()))
+    return ::testing::AssertionFailure() << "the presented frame cannot be drawn whole";
+  std::vector<std::uint32_t> shown = ReadPixels(0, 0, 800, 600);
+  for (std::size_t i = 0; i < whole.size(); ++i) {
+    if ((whole[i] & 0xFFFFFFu) != (shown[i] & 0xFFFFFFu))
+      return ::testing::AssertionFailure() << "differs from the whole redraw at " << i % 800 << "," << i / 800;
+  }
+  return ::testing::AssertionSuccess();
+}
+
 std::string EnterScratchFolder() {
   const char* root = std::getenv("ZK_TEST_SCRATCH");
   std::filesystem::path base = root && *root ? root : std::filesystem::temp_directory_path() / "zk_platform_tests";

@@ -25,6 +25,10 @@ Rgb PixelAt(int x, int y);
 // The back buffer's pixels in an area (0xAARRGGBB, rows one after the other), read as PixelAt does.
 std::vector<std::uint32_t> ReadPixels(int x, int y, int width, int height);
 
+// Whether the picture on the display is the frame presented last drawn whole from its list, in
+// every pixel's colour (the window 800 x 600); else where it first differs.
+::testing::AssertionResult ShowsWholeRedraw();
+
 // Makes, and changes into, an empty folder of this test's own.
 std::string EnterScratchFolder();
 void WriteFile(const std::string& name, const std::vector<std::uint8_t>& bytes);

@@ -2,7 +2,6 @@
 // whole redraw of its list shows, whether the scene stands still, moves (a picture, or a turned one
 // by a fraction of a pixel) or draws another picture in a released one's place; the kept picture
 // is freed once the fade is over.
-#include "frame_present.h"
 #include "platform.h"
 #include "platform_test_support.h"
 #include "veil_layer.h"
@@ -54,15 +53,6 @@ class Veiling : public zktest::PlatformTest {
     ASSERT_EQ(PresentFrame(), 0);
   }
 
-  // The picture on the display is the presented list drawn whole.
-  void ExpectWholeRedraw(const std::string& what) {
-    std::vector<std::uint32_t> whole(800 * 600);
-    ASSERT_TRUE(sdlp::DrawPresentedFrameWhole(whole.data())) << what;
-    std::vector<std::uint32_t> shown = zktest::ReadPixels(0, 0, 800, 600);
-    for (std::size_t i = 0; i < whole.size(); ++i)
-      ASSERT_EQ(whole[i] & 0xFFFFFFu, shown[i] & 0xFFFFFFu) << what << " at " << i % 800 << "," << i / 800;
-  }
-
   int picture_ = -1, cursor_ = -1, turned_ = -1, loaded_ = 0;
   Rgb pictureColour_ = kRed;
 
@@ -82,7 +72,7 @@ class Veiling : public zktest::PlatformTest {
         picture_ = LoadPicture("picture" + std::to_string(++loaded_) + ".png", zktest::SolidPng(40, 40, pictureColour_));
       }
       Frame(frame);
-      ExpectWholeRedraw(what);
+      ASSERT_TRUE(zktest::ShowsWholeRedraw()) << what;
       if (frame.veilMode == kBlendAlpha && frame.veilStrength > 0) {
         // The picture shows through the black veil, darkened by its strength.
         const int keep = 255 - frame.veilStrength;
