@@ -125,7 +125,7 @@ int ReadPointerPosition(int* x, int* y) {
     // Outside the window SDL keeps the last position inside it; ask for the real one.
     int globalX = 0, globalY = 0, left = 0, top = 0;
     SDL_GetGlobalMouseState(&globalX, &globalY);
-    sdlp::NoteDisplayTalked();  // a round trip: events that came meanwhile wait unseen
+    sdlp::NoteDisplayTalked();  // a round trip: the next frame looks at what came meanwhile in full
     SDL_GetWindowPosition(window, &left, &top);
     windowX = globalX - left;
     windowY = globalY - top;

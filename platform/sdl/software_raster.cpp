@@ -75,6 +75,16 @@ bool Opaque(const Command& command) {
   return command.blendMode == kBlendNone || (command.blendMode == kBlendAlpha && command.blendParam == 255);
 }
 
+// The rectangle of a blit's picture that lands on `area`; false unless it lies wholly inside the
+// picture's pixels.
+bool PictureUnder(const Command& command, const SDL_Rect& area, SDL_Rect* under) {
+  const PictureData& picture = *command.picture;
+  *under = SDL_Rect{command.source.x + area.x - command.box.x, command.source.y + area.y - command.box.y, area.w,
+                    area.h};
+  return !picture.pixels.empty() && under->x >= 0 && under->y >= 0 && under->x + under->w <= picture.width &&
+         under->y + under->h <= picture.height;
+}
+
 // Adds to `cover` the columns where the command leaves only opaque pixels on every row of the
 // band; `area` is its part of the band.
 void AddCover(const Command& command, const SDL_Rect& band, const SDL_Rect& area, Cover* cover) {
@@ -84,13 +94,10 @@ void AddCover(const Command& command, const SDL_Rect& band, const SDL_Rect& area
     return;
   }
   if (command.op != Op::Blit || !Opaque(command)) return;
-  // The picture's rectangle under the area; the blit draws nothing outside the picture, so only a
-  // rectangle inside it can cover.
+  // The blit draws nothing outside the picture, so only a rectangle inside it can cover.
   const PictureData& picture = *command.picture;
-  SDL_Rect under{command.source.x + area.x - command.box.x, command.source.y + area.y - command.box.y, area.w, area.h};
-  if (picture.pixels.empty() || under.x < 0 || under.y < 0 || under.x + under.w > picture.width ||
-      under.y + under.h > picture.height)
-    return;
+  SDL_Rect under;
+  if (!PictureUnder(command, area, &under)) return;
   AlphaMap::Class whole = picture.alpha.Classify(under);
   if (whole == AlphaMap::Solid) {
     cover->Add(area.x, area.x + area.w);
@@ -157,24 +164,32 @@ void BandsReached(const SDL_Rect& area, int clipTop, int* firstBand, int* lastBa
   *lastBand = (area.y + area.h - 1 - clipTop) / kBandRows;
 }
 
+// Asks the cache for `height` rows of `width` pixels from `first` on, `pitch` pixels apart.
+void FetchRows(const std::uint32_t* first, int pitch, int width, int height) {
+#if defined(__SSE__)
+  for (int y = 0; y < height; ++y) {
+    const char* row = reinterpret_cast<const char*>(first + static_cast<std::size_t>(y) * static_cast<std::size_t>(pitch));
+    for (int byte = 0; byte < width * 4; byte += 64) _mm_prefetch(row + byte, _MM_HINT_T0);
+  }
+#else
+  (void)first;
+  (void)pitch;
+  (void)width;
+  (void)height;
+#endif
+}
+
 // Asks for the picture rows a blit will read in its part of the band, all of the band's at once:
 // pictures lie far apart in memory and a small part of each is drawn a frame, so read in turn
 // each row would wait for memory by itself.
 void FetchSource(const Command& command, const SDL_Rect& area) {
-#if defined(__SSE__)
-  if ((command.op != Op::Blit && command.op != Op::BlitOpaque) || !command.picture) return;
-  const PictureData& picture = *command.picture;
-  const int left = command.source.x + area.x - command.box.x, top = command.source.y + area.y - command.box.y;
-  if (picture.pixels.empty() || left < 0 || top < 0 || left + area.w > picture.width || top + area.h > picture.height)
+  SDL_Rect under;
+  if ((command.op != Op::Blit && command.op != Op::BlitOpaque) || !command.picture ||
+      !PictureUnder(command, area, &under))
     return;
-  const char* first = reinterpret_cast<const char*>(picture.pixels.data()) + (static_cast<std::size_t>(top) * picture.width + left) * 4;
-  const std::size_t pitch = static_cast<std::size_t>(picture.width) * 4;
-  for (int y = 0; y < area.h; ++y)
-    for (int byte = 0; byte < area.w * 4; byte += 64) _mm_prefetch(first + y * pitch + byte, _MM_HINT_T0);
-#else
-  (void)command;
-  (void)area;
-#endif
+  const PictureData& picture = *command.picture;
+  const auto* pixels = reinterpret_cast<const std::uint32_t*>(picture.pixels.data());
+  FetchRows(pixels + static_cast<std::size_t>(under.y) * picture.width + under.x, picture.width, under.w, under.h);
 }
 
 // Draws one band: from its last command back, each that later opaque ones leave any pixel of is
@@ -200,14 +215,7 @@ void RasteriseBand(const FrameList& list, const Canvas& canvas, const SDL_Rect& 
 // Asks for the next band's rows while this one is drawn: the canvas has gone to the display since
 // the last frame, and a band's first command would otherwise wait for each of its cache lines.
 void FetchAhead(const Canvas& canvas, const SDL_Rect& rows) {
-  for (int y = rows.y; y < rows.y + rows.h; ++y) {
-    const char* row = reinterpret_cast<const char*>(canvas.Row(y) + rows.x);
-#if defined(__SSE__)
-    for (int byte = 0; byte < rows.w * 4; byte += 64) _mm_prefetch(row + byte, _MM_HINT_T0);
-#else
-    (void)row;
-#endif
-  }
+  FetchRows(canvas.Row(rows.y) + rows.x, canvas.pitch, rows.w, rows.h);
 }
 
 }  // namespace
