@@ -11,6 +11,7 @@
 #include "platform.h"
 #include "text_cache.h"
 #include "text_format.h"
+#include "text_layout.h"
 #include "text_pixels.h"
 
 #include <SDL_ttf.h>
@@ -31,6 +32,7 @@ struct Font : Resource {
   TTF_Font* edge = nullptr;  // the same glyphs outlined by the edge size; nullptr without an edge
   int edgeSize = 0;
   std::uint32_t serial = 0;
+  std::unique_ptr<TextLayout> fillLayout, edgeLayout;  // edgeLayout with `edge` alone
 
   ~Font() override {
     DropCachedTexts(serial);
@@ -58,54 +60,53 @@ TTF_Font* OpenSized(const FaceFile& face, int size) {
   return font;
 }
 
-const std::uint32_t* RowOf(const SDL_Surface* surface, int y) {
-  return reinterpret_cast<const std::uint32_t*>(static_cast<const Uint8*>(surface->pixels) +
-                                                static_cast<std::ptrdiff_t>(y) * surface->pitch);
-}
-
 // The glyphs laid over their edge, moved in by the edge size: coverage is the union of the two,
 // brightness the glyphs' share of it, so the anti-aliased rim between them blends from the colour
 // to black as it should. `edge` is nullptr for a font without an edge.
-TextMask Compose(const SDL_Surface* edge, const SDL_Surface* fill, int inset) {
+TextMask Compose(const Coverage* edge, const Coverage& fill, int inset) {
   TextMask mask;
-  mask.width = edge ? edge->w : fill->w;
-  mask.height = edge ? edge->h : fill->h;
+  mask.width = edge ? edge->width : fill.width;
+  mask.height = edge ? edge->height : fill.height;
   mask.pixels.resize(static_cast<std::size_t>(mask.width) * static_cast<std::size_t>(mask.height) * 2u);
-  const int fillWidth = std::max(0, std::min(fill->w, mask.width - inset));
+  const int fillWidth = std::max(0, std::min(fill.width, mask.width - inset));
   for (int y = 0; y < mask.height; ++y) {
     const int fy = y - inset;
-    const std::uint32_t* fillRow = (fy >= 0 && fy < fill->h && fillWidth > 0) ? RowOf(fill, fy) : nullptr;
-    ComposeMaskRow(fillRow, inset, fillWidth, edge ? RowOf(edge, y) : nullptr, mask.width,
+    const std::uint8_t* fillRow = (fy >= 0 && fy < fill.height && fillWidth > 0)
+                                      ? fill.pixels.data() + static_cast<std::size_t>(fy) * fill.width
+                                      : nullptr;
+    const std::uint8_t* edgeRow = edge ? edge->pixels.data() + static_cast<std::size_t>(y) * edge->width : nullptr;
+    ComposeMaskRow(fillRow, inset, fillWidth, edgeRow, mask.width,
                    mask.pixels.data() + static_cast<std::size_t>(y) * mask.width * 2u);
   }
   return mask;
 }
 
-// An anti-aliased rendering with its coverage in the top byte of each pixel (SDL_ttf's own format,
-// converted should another version differ). nullptr on failure.
-SDL_Surface* RenderBlended(TTF_Font* font, const std::string& utf8) {
-  SDL_Surface* surface = TTF_RenderUTF8_Blended(font, utf8.c_str(), SDL_Color{255, 255, 255, 255});
-  if (!surface || surface->format->format == SDL_PIXELFORMAT_ARGB8888) return surface;
-  SDL_Surface* converted = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0);
-  SDL_FreeSurface(surface);
-  return converted;
-}
-
-// Rasterises a text of a font; an empty mask (width 0) on failure.
-TextMask Rasterise(const Font& font, std::u16string_view text) {
+// Rasterises a text of a font; an empty mask (width 0) on failure. Laid out from its characters
+// where that is known to give SDL_ttf's pixels, else rendered whole by SDL_ttf, which then teaches
+// the layouts.
+TextMask Rasterise(Font& font, std::u16string_view text) {
+  Coverage fill, edge;
+  if (font.fillLayout->Lay(text, &fill) && (!font.edge || font.edgeLayout->Lay(text, &edge)))
+    return Compose(font.edge ? &edge : nullptr, fill, font.edgeSize);
   std::string utf8 = Utf16ToUtf8(text.data(), static_cast<int>(text.size()));
-  SDL_Surface* fill = RenderBlended(font.fill, utf8);
-  if (!fill) return TextMask{};
-  SDL_Surface* edge = font.edge ? RenderBlended(font.edge, utf8) : nullptr;
+  SDL_Surface* fillSurface = RenderBlended(font.fill, utf8);
+  if (!fillSurface) return TextMask{};
+  SDL_Surface* edgeSurface = font.edge ? RenderBlended(font.edge, utf8) : nullptr;
   TextMask mask;
-  if (edge || !font.edge) mask = Compose(edge, fill, font.edgeSize);
-  if (edge) SDL_FreeSurface(edge);
-  SDL_FreeSurface(fill);
+  if (edgeSurface || !font.edge) {
+    fill = CoverageOf(*fillSurface);
+    if (edgeSurface) edge = CoverageOf(*edgeSurface);
+    mask = Compose(edgeSurface ? &edge : nullptr, fill, font.edgeSize);
+    font.fillLayout->Learn(text, *fillSurface);
+    if (edgeSurface) font.edgeLayout->Learn(text, *edgeSurface);
+  }
+  if (edgeSurface) SDL_FreeSurface(edgeSurface);
+  SDL_FreeSurface(fillSurface);
   return mask;
 }
 
 // The cached mask of a text, rasterised on first use. nullptr on failure.
-const TextMask* MaskOf(const Font& font, std::u16string_view text) {
+const TextMask* MaskOf(Font& font, std::u16string_view text) {
   if (const TextMask* cached = FindCachedText(font.serial, text)) return cached;
   TextMask mask = Rasterise(font, text);
   if (mask.width <= 0) return nullptr;
@@ -167,10 +168,12 @@ int MakeGothicFont(int size, int edgeSize) {
   auto font = std::make_unique<Font>();
   font->fill = OpenSized(face, size);
   if (!font->fill) return -1;
+  font->fillLayout = std::make_unique<TextLayout>(font->fill);
   if (edge > 0) {
     font->edge = OpenSized(face, size);
     if (!font->edge) return -1;
     TTF_SetFontOutline(font->edge, edge);
+    font->edgeLayout = std::make_unique<TextLayout>(font->edge);
   }
   font->edgeSize = edge;
   font->serial = g_nextFontSerial++;

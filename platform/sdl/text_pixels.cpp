@@ -2,6 +2,7 @@
 #include "text_pixels.h"
 
 #include <array>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -12,8 +13,6 @@ namespace {
 
 // floor(x / 255) for 0 <= x < 65536, without dividing.
 inline unsigned Div255(unsigned x) { return (x + 1u + (x >> 8)) >> 8; }
-
-inline std::uint8_t Coverage(std::uint32_t pixel) { return static_cast<std::uint8_t>(pixel >> 24); }
 
 // The union of glyph coverage a and edge coverage e, and the glyphs' brightness in it:
 // (255 a + alpha / 2) / alpha rounded down. Single-precision division is exact here: the quotient
@@ -28,37 +27,63 @@ inline void Pair(unsigned a, unsigned e, std::uint8_t* out) {
 }
 
 #if defined(__SSE2__)
-// Four pixels of Pair at a time, the same arithmetic on 32-bit lanes (every product fits 16 bits,
-// so the 16-bit multiply serves). Returns the first column it left for Pair.
-int PairsBy4(const std::uint32_t* fill, const std::uint32_t* edge, int from, int to, std::uint8_t* out) {
+// Four coverage bytes as 32-bit lanes.
+inline __m128i Lanes(const std::uint8_t* bytes) {
+  std::int32_t four;
+  std::memcpy(&four, bytes, sizeof four);
+  const __m128i zero = _mm_setzero_si128();
+  return _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(four), zero), zero);
+}
+
+// Four pixels of Pair, the same arithmetic on 32-bit lanes (every product fits 16 bits, so the
+// 16-bit multiply serves).
+inline void Pairs4(const std::uint8_t* fill, const std::uint8_t* edge, std::uint8_t* out) {
   const __m128i one = _mm_set1_epi32(1), c127 = _mm_set1_epi32(127), c255 = _mm_set1_epi32(255);
-  const __m128i bias = _mm_set1_epi16(static_cast<short>(0x8000));
+  const __m128i a = Lanes(fill);
+  const __m128i e = edge ? Lanes(edge) : _mm_setzero_si128();
+  const __m128i t = _mm_add_epi32(_mm_mullo_epi16(e, _mm_sub_epi32(c255, a)), c127);
+  const __m128i alpha = _mm_add_epi32(a, _mm_srli_epi32(_mm_add_epi32(_mm_add_epi32(t, one), _mm_srli_epi32(t, 8)), 8));
+  const __m128i none = _mm_cmpeq_epi32(alpha, _mm_setzero_si128());
+  const __m128i numerator = _mm_add_epi32(_mm_sub_epi32(_mm_slli_epi32(a, 8), a), _mm_srli_epi32(alpha, 1));
+  const __m128 divisor = _mm_cvtepi32_ps(_mm_or_si128(alpha, _mm_and_si128(none, one)));
+  __m128i grey = _mm_cvttps_epi32(_mm_div_ps(_mm_cvtepi32_ps(numerator), divisor));
+  grey = _mm_or_si128(_mm_andnot_si128(none, grey), _mm_and_si128(none, c255));
+  // Coverage and brightness side by side as 16-bit values, packed without signed saturation.
+  const __m128i pairs = _mm_sub_epi32(_mm_or_si128(alpha, _mm_slli_epi32(grey, 8)), _mm_set1_epi32(0x8000));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(out),
+                   _mm_xor_si128(_mm_packs_epi32(pairs, pairs), _mm_set1_epi16(static_cast<short>(0x8000))));
+}
+
+// Pair over [from, to) in steps of 16 pixels, then 4; returns the first column it left. Most of a
+// text is clear or solid glyph, where Pair comes down to the edge's coverage with black inside it
+// (clear) or to full coverage and brightness (solid): sixteen such pixels need no division.
+int PairsBy4(const std::uint8_t* fill, const std::uint8_t* edge, int from, int to, std::uint8_t* out) {
+  const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi8(-1);
   int x = from;
-  for (; x + 4 <= to; x += 4) {
-    const __m128i a = _mm_srli_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(fill + (x - from))), 24);
-    const __m128i e = edge ? _mm_srli_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(edge + x)), 24)
-                           : _mm_setzero_si128();
-    const __m128i t = _mm_add_epi32(_mm_mullo_epi16(e, _mm_sub_epi32(c255, a)), c127);
-    const __m128i alpha = _mm_add_epi32(a, _mm_srli_epi32(_mm_add_epi32(_mm_add_epi32(t, one), _mm_srli_epi32(t, 8)), 8));
-    const __m128i none = _mm_cmpeq_epi32(alpha, _mm_setzero_si128());
-    const __m128i numerator = _mm_add_epi32(_mm_sub_epi32(_mm_slli_epi32(a, 8), a), _mm_srli_epi32(alpha, 1));
-    const __m128 divisor = _mm_cvtepi32_ps(_mm_or_si128(alpha, _mm_and_si128(none, one)));
-    __m128i grey = _mm_cvttps_epi32(_mm_div_ps(_mm_cvtepi32_ps(numerator), divisor));
-    grey = _mm_or_si128(_mm_andnot_si128(none, grey), _mm_and_si128(none, c255));
-    // Coverage and brightness side by side as 16-bit values, packed without signed saturation.
-    const __m128i pairs = _mm_sub_epi32(_mm_or_si128(alpha, _mm_slli_epi32(grey, 8)), _mm_set1_epi32(0x8000));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 2 * x), _mm_xor_si128(_mm_packs_epi32(pairs, pairs), bias));
+  for (; x + 16 <= to; x += 16) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(fill + (x - from)));
+    const __m128i solid = _mm_cmpeq_epi8(a, full), clear = _mm_cmpeq_epi8(a, zero);
+    if (_mm_movemask_epi8(_mm_or_si128(solid, clear)) != 0xFFFF) {
+      for (int k = 0; k < 16; k += 4) Pairs4(fill + (x - from) + k, edge ? edge + x + k : nullptr, out + 2 * (x + k));
+      continue;
+    }
+    const __m128i e = edge ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(edge + x)) : zero;
+    const __m128i alpha = _mm_or_si128(solid, e);
+    const __m128i grey = _mm_or_si128(solid, _mm_cmpeq_epi8(e, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * x), _mm_unpacklo_epi8(alpha, grey));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * x + 16), _mm_unpackhi_epi8(alpha, grey));
   }
+  for (; x + 4 <= to; x += 4) Pairs4(fill + (x - from), edge ? edge + x : nullptr, out + 2 * x);
   return x;
 }
 #else
-int PairsBy4(const std::uint32_t*, const std::uint32_t*, int from, int, std::uint8_t*) { return from; }
+int PairsBy4(const std::uint8_t*, const std::uint8_t*, int from, int, std::uint8_t*) { return from; }
 #endif
 
 // Columns without glyphs: the edge alone, black wherever it covers.
-void EdgeOnly(const std::uint32_t* edge, int from, int to, std::uint8_t* out) {
+void EdgeOnly(const std::uint8_t* edge, int from, int to, std::uint8_t* out) {
   for (int x = from; x < to; ++x) {
-    const unsigned e = edge ? Coverage(edge[x]) : 0u;
+    const unsigned e = edge ? edge[x] : 0u;
     out[2 * x] = static_cast<std::uint8_t>(e);
     out[2 * x + 1] = static_cast<std::uint8_t>(e ? 0u : 255u);
   }
@@ -66,12 +91,12 @@ void EdgeOnly(const std::uint32_t* edge, int from, int to, std::uint8_t* out) {
 
 }  // namespace
 
-void ComposeMaskRow(const std::uint32_t* fill, int fillFrom, int fillWidth, const std::uint32_t* edge, int width,
+void ComposeMaskRow(const std::uint8_t* fill, int fillFrom, int fillWidth, const std::uint8_t* edge, int width,
                     std::uint8_t* out) {
   const int from = fill ? fillFrom : width, to = fill ? fillFrom + fillWidth : width;
   EdgeOnly(edge, 0, from, out);
   for (int x = PairsBy4(fill, edge, from, to, out); x < to; ++x)
-    Pair(Coverage(fill[x - from]), edge ? Coverage(edge[x]) : 0u, out + 2 * x);
+    Pair(fill[x - from], edge ? edge[x] : 0u, out + 2 * x);
   EdgeOnly(edge, to, width, out);
 }
 

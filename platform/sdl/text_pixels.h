@@ -8,12 +8,11 @@
 
 namespace sdlp {
 
-// One mask row from the glyphs' and the edge's coverage (the top byte of ARGB8888 pixels): the
-// glyphs cover columns [fillFrom, fillFrom + fillWidth) of the row, read from `fill` (nullptr when
+// One mask row from the glyphs' and the edge's coverage (a byte a pixel): the glyphs cover columns [fillFrom, fillFrom + fillWidth) of the row, read from `fill` (nullptr when
 // the row has none of them), the edge the whole row from `edge` (nullptr without an edge). Writes
 // `width` pairs of coverage (the union of the two) and brightness (the glyphs' share of it, 255
 // where nothing covers).
-void ComposeMaskRow(const std::uint32_t* fill, int fillFrom, int fillWidth, const std::uint32_t* edge, int width,
+void ComposeMaskRow(const std::uint8_t* fill, int fillFrom, int fillWidth, const std::uint8_t* edge, int width,
                     std::uint8_t* out);
 
 // `count` mask pairs coloured: BGRA pixels with the coverage as alpha and the colour (0xRRGGBB)

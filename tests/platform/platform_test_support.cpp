@@ -1,10 +1,12 @@
 // Helpers for the SDL platform tests (see platform_test_support.h).
 #include "platform_test_support.h"
 
+#include "font_lookup.h"
 #include "frame_present.h"
 #include "platform.h"
 #include "sdl_core.h"
 
+#include <SDL_ttf.h>
 #include <dlfcn.h>
 #include <png.h>
 #include <unistd.h>
@@ -179,6 +181,17 @@ int PlatformTest::LoadPicture(const std::string& name, const std::vector<std::ui
   int handle = LoadImageToHandle(name.c_str(), 1);
   EXPECT_NE(handle, -1) << name;
   return handle;
+}
+
+bool FaceIsIpaGothic() {
+  sdlp::FaceFile face = sdlp::GothicFace();
+  if (face.path.empty()) return false;
+  bool started = TTF_WasInit() == 0 && TTF_Init() == 0;
+  TTF_Font* font = TTF_OpenFontIndex(face.path.c_str(), 12, face.index);
+  std::string family = font && TTF_FontFaceFamilyName(font) ? TTF_FontFaceFamilyName(font) : "";
+  if (font) TTF_CloseFont(font);
+  if (started) TTF_Quit();
+  return family == "IPAGothic";
 }
 
 }  // namespace zktest

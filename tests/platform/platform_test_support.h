@@ -59,4 +59,7 @@ class PlatformTest : public ::testing::Test {
   bool started_ = false;
 };
 
+// Whether the game's face here is IPAGothic, whose metrics and rendering some tests spell out.
+bool FaceIsIpaGothic();
+
 }  // namespace zktest

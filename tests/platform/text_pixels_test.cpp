@@ -1,9 +1,11 @@
 // A text's mask and colouring against the plain divisions they stand for, on every coverage pair
-// and brightness, and on rows where the glyphs sit inset in the edge or are missing.
+// and brightness, on rows mixing clear, solid and rim pixels, and on rows where the glyphs sit
+// inset in the edge or are missing.
 #include "text_pixels.h"
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 namespace {
@@ -15,17 +17,15 @@ void PlainPair(unsigned a, unsigned e, std::uint8_t* out) {
   out[1] = static_cast<std::uint8_t>(alpha ? (255u * a + alpha / 2u) / alpha : 255u);
 }
 
-std::uint32_t Argb(unsigned coverage) { return coverage << 24 | 0xFFFFFFu; }
-
 TEST(TextPixels, EveryCoveragePairComposesAsByDivision) {
   // One row per glyph coverage, one column per edge coverage: whole rows take the wide path, and
   // a row of one pixel the pixel-by-pixel one that ends rows.
-  std::vector<std::uint32_t> fill(256), edge(256);
+  std::vector<std::uint8_t> fill(256), edge(256);
   std::vector<std::uint8_t> out(512), expected(2);
   for (unsigned a = 0; a < 256; ++a) {
     for (unsigned e = 0; e < 256; ++e) {
-      fill[e] = Argb(a);
-      edge[e] = Argb(e);
+      fill[e] = static_cast<std::uint8_t>(a);
+      edge[e] = static_cast<std::uint8_t>(e);
     }
     sdlp::ComposeMaskRow(fill.data(), 0, 256, edge.data(), 256, out.data());
     for (unsigned e = 0; e < 256; ++e) {
@@ -36,6 +36,31 @@ TEST(TextPixels, EveryCoveragePairComposesAsByDivision) {
       sdlp::ComposeMaskRow(&fill[e], 0, 1, &edge[e], 1, single);
       ASSERT_EQ(single[0], expected[0]) << "one pixel: coverage of glyph " << a << ", edge " << e;
       ASSERT_EQ(single[1], expected[1]) << "one pixel: brightness of glyph " << a << ", edge " << e;
+    }
+  }
+}
+
+// Glyph rows are mostly clear or solid with rims between, which take different paths: rows mixing
+// all three, of every length and inset, against the divisions.
+TEST(TextPixels, RowsOfClearSolidAndRimPixels) {
+  std::mt19937 random(7);
+  std::vector<std::uint8_t> expected(2);
+  for (int width = 1; width <= 80; ++width) {
+    for (int inset = 0; inset < 4 && inset < width; ++inset) {
+      const int fillWidth = width - inset;
+      std::vector<std::uint8_t> fill(static_cast<std::size_t>(fillWidth)), edge(static_cast<std::size_t>(width)),
+          out(2u * static_cast<std::size_t>(width));
+      for (int x = 0; x < fillWidth; ++x) {
+        const unsigned kind = random() % 8u;  // mostly clear or solid, as in a text
+        fill[x] = static_cast<std::uint8_t>(kind < 3 ? 0u : kind < 6 ? 255u : random() % 256u);
+      }
+      for (int x = 0; x < width; ++x) edge[x] = static_cast<std::uint8_t>(random() % 2u ? 0u : random() % 256u);
+      sdlp::ComposeMaskRow(fill.data(), inset, fillWidth, edge.data(), width, out.data());
+      for (int x = 0; x < width; ++x) {
+        PlainPair(x >= inset ? fill[x - inset] : 0u, edge[x], expected.data());
+        ASSERT_EQ(out[2 * x], expected[0]) << "coverage, width " << width << ", inset " << inset << ", column " << x;
+        ASSERT_EQ(out[2 * x + 1], expected[1]) << "brightness, width " << width << ", inset " << inset << ", column " << x;
+      }
     }
   }
 }
@@ -54,9 +79,9 @@ TEST(TextPixels, GlyphsInsetInTheEdgeOrMissing) {
   };
   const int width = 10;
   for (const Case& c : cases) {
-    std::vector<std::uint32_t> fill(10), edge(width);
-    for (int i = 0; i < 10; ++i) fill[i] = Argb(200u - 10u * i);
-    for (int i = 0; i < width; ++i) edge[i] = Argb(25u * i);
+    std::vector<std::uint8_t> fill(10), edge(width);
+    for (int i = 0; i < 10; ++i) fill[i] = static_cast<std::uint8_t>(200 - 10 * i);
+    for (int i = 0; i < width; ++i) edge[i] = static_cast<std::uint8_t>(25 * i);
     std::vector<std::uint8_t> out(2 * width), expected(2);
     sdlp::ComposeMaskRow(c.hasFill ? fill.data() : nullptr, c.fillFrom, c.fillWidth, c.hasEdge ? edge.data() : nullptr,
                          width, out.data());

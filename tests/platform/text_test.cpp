@@ -17,6 +17,7 @@ namespace {
 
 using zktest::Near;
 using zktest::PixelAt;
+using zktest::FaceIsIpaGothic;
 using zktest::Rgb;
 
 // Bounds of the pixels that differ from the background inside a region of the back buffer.
@@ -53,17 +54,6 @@ Ink InkIn(int x, int y, int width, int height, Rgb background) {
 void FillBackground(Rgb colour) {
   SelectBlend(kBlendNone, 0);
   FillBox(0, 0, 800, 600, PackRgb(colour.r, colour.g, colour.b));
-}
-
-bool FaceIsIpaGothic() {
-  sdlp::FaceFile face = sdlp::GothicFace();
-  if (face.path.empty()) return false;
-  bool started = TTF_WasInit() == 0 && TTF_Init() == 0;
-  TTF_Font* font = TTF_OpenFontIndex(face.path.c_str(), 12, face.index);
-  std::string family = font && TTF_FontFaceFamilyName(font) ? TTF_FontFaceFamilyName(font) : "";
-  if (font) TTF_CloseFont(font);
-  if (started) TTF_Quit();
-  return family == "IPAGothic";
 }
 
 class TextTest : public zktest::PlatformTest {
@@ -390,6 +380,32 @@ TEST_F(TextTest, FirstAndLaterDrawsOfATextGiveTheSamePixels) {
     }
     EXPECT_EQ(drawn[0], drawn[1]) << c.name << ": first draw against the second";
     EXPECT_EQ(drawn[1], drawn[2]) << c.name;
+  }
+}
+
+// After a score has counted up, its next numbers are laid out from their characters, not rendered
+// whole: drawn, they must be the pixels of the same texts from a font that has learnt nothing.
+TEST_F(TextTest, LaidOutTextsDrawAsTextsRenderedWhole) {
+  for (int score = 0; score <= 99; ++score) {
+    PrintFormattedText(474, 14, PackRgb(255, 255, 255), font36, u"スコア %08d", score * 1010101);
+    PrintFormattedText(100, 300, PackRgb(255, 191, 63), font60, u"%d", score * 1010101);
+    PresentFrame();
+  }
+  const int fresh36 = MakeGothicFont(36, -1), fresh60 = MakeGothicFont(60, 3);
+  ASSERT_NE(fresh36, -1);
+  ASSERT_NE(fresh60, -1);
+  const SDL_Rect area{90, 90, 600, 160};
+  for (int score : {13579, 24680, 99999999}) {
+    std::vector<Uint32> drawn[2];
+    const int fonts[2][2] = {{font36, font60}, {fresh36, fresh60}};
+    for (int i = 0; i < 2; ++i) {
+      WipeBackBuffer();
+      PrintFormattedText(100, 100, PackRgb(255, 191, 63), fonts[i][0], u"スコア %08d", score);
+      PrintFormattedText(100, 150, PackRgb(255, 255, 255), fonts[i][1], u"%d", score);
+      drawn[i] = PixelsOf(area);
+      PresentFrame();
+    }
+    EXPECT_EQ(drawn[0], drawn[1]) << score;
   }
 }
 
