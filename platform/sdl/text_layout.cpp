@@ -158,14 +158,20 @@ bool TextLayout::Lay(std::u16string_view text, Coverage* out) {
 }
 
 bool TextLayout::Learn(std::u16string_view text, const SDL_Surface& whole) {
+  if (disagreements_ >= kMaxDisagreements) return false;
   Coverage laid;
-  if (!CodePointsOf(text, &codePoints_) || !Compose(codePoints_, true, &laid) || laid.width != whole.w || laid.height != whole.h) return false;
-  for (int y = 0; y < whole.h; ++y) {
+  if (!CodePointsOf(text, &codePoints_) || !Compose(codePoints_, true, &laid)) return false;
+  bool same = laid.width == whole.w && laid.height == whole.h;
+  for (int y = 0; same && y < whole.h; ++y) {
     const std::uint32_t* row = RowOf(whole, y);
     const std::uint8_t* ours = laid.pixels.data() + static_cast<std::size_t>(y) * laid.width;
-    for (int x = 0; x < whole.w; ++x)
-      if (ours[x] != static_cast<std::uint8_t>(row[x] >> 24)) return false;
+    for (int x = 0; same && x < whole.w; ++x) same = ours[x] == static_cast<std::uint8_t>(row[x] >> 24);
   }
+  if (!same) {
+    ++disagreements_;
+    return false;
+  }
+  disagreements_ = 0;
   for (std::size_t i = 1; i < codePoints_.size(); ++i)
     pairs_.find(KeyOf(codePoints_[i - 1], codePoints_[i]))->second.seen = true;
   return true;

@@ -40,6 +40,9 @@ class TextLayout {
   // characters and pairs are rendered whole as before.
   static constexpr std::size_t kMaxCharacters = 1024;
   static constexpr std::size_t kMaxPairs = 8192;
+  // Comparisons that disagree in a row, with none agreeing, before a face whose texts are not
+  // their characters (contextual forms, say) is no longer compared: each costs a layout.
+  static constexpr int kMaxDisagreements = 32;
 
  private:
   struct Character {
@@ -69,6 +72,7 @@ class TextLayout {
   // Compose's, kept from call to call: a hit allocates nothing.
   std::u32string codePoints_;
   std::vector<Placed> placed_;
+  int disagreements_ = 0;  // Learn's, in a row; reset by every agreement
 };
 
 // SDL_ttf's anti-aliased rendering in white, its coverage in the top byte of each ARGB8888 pixel

@@ -130,6 +130,25 @@ TEST_P(TextLayoutTest, RefusesWhatNoWholeRenderingHasShownRight) {
   EXPECT_FALSE(layout.Lay(lone, &laid)) << "a lone surrogate";
 }
 
+// A face whose whole renderings keep disagreeing with their layouts is no longer compared: after
+// that many disagreements in a row, a rendering that would agree teaches nothing.
+TEST_P(TextLayoutTest, StopsComparingAfterDisagreementsInARow) {
+  sdlp::TextLayout layout(font_);
+  const std::u16string text = Score(24680);
+  SDL_Surface* whole = Whole(text);
+  ASSERT_NE(whole, nullptr);
+  Uint32* first = static_cast<Uint32*>(whole->pixels);
+  for (int i = 0; i < sdlp::TextLayout::kMaxDisagreements; ++i) {
+    *first ^= 0x01000000u;
+    EXPECT_FALSE(layout.Learn(text, *whole));
+    *first ^= 0x01000000u;
+  }
+  EXPECT_FALSE(layout.Learn(text, *whole)) << "compared after giving up";
+  SDL_FreeSurface(whole);
+  sdlp::Coverage laid;
+  EXPECT_FALSE(layout.Lay(text, &laid));
+}
+
 INSTANTIATE_TEST_SUITE_P(GameFonts, TextLayoutTest,
                          ::testing::Values(FontCase{"size36edge1", 36, 1}, FontCase{"size24edge1", 24, 1},
                                            FontCase{"size60edge3", 60, 3}, FontCase{"size36plain", 36, 0}),
