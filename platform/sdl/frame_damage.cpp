@@ -1,12 +1,14 @@
 // The tiles that differ between two frames' command lists, and those tiles as rectangles.
 //
 // Why redrawing only these is exact: a pixel outside every marked tile is touched, in both lists,
-// only by commands matched between them (identical commands in the same order), and each pixel's
-// result depends on nothing but the commands that touch it and what lay there before, which both
-// lists wipe first. So it comes out the same, and keeps what the display already shows.
+// only by commands matched between them (identical commands in the same order, or two blits whose
+// pictures hold the same bytes there), and each pixel's result depends on nothing but the
+// commands that touch it and what lay there before, which both lists wipe first. So it comes out
+// the same, and keeps what the display already shows.
 #include "frame_damage.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace sdlp {
 namespace {
@@ -16,6 +18,58 @@ constexpr std::size_t kLookAhead = 16;
 // After this many changed commands in a row with nothing found ahead, the rest are taken pair by
 // pair until the lists agree again.
 constexpr int kFailedLooks = 4;
+
+// Two blits that land on the same place the same way, differing at most in their picture and
+// where in it they read (a score's new number), with both pictures' pixels at hand (a hardware
+// renderer drops them). A blit's box has its source's size.
+bool SamePlaceOtherPixels(const Command& a, const Command& b) {
+  return a.op == b.op && (a.op == Op::Blit || a.op == Op::BlitOpaque) && a.blendMode == b.blendMode &&
+         a.blendParam == b.blendParam && SDL_RectEquals(&a.box, &b.box) && SDL_RectEquals(&a.bounds, &b.bounds) &&
+         !a.picture->pixels.empty() && !b.picture->pixels.empty();
+}
+
+// The first row of a blit's source pixels that lands on its bounds' top row, at its left column
+// (a blit's source lies inside its picture: drawing clips it so).
+const std::uint32_t* FirstPixel(const Command& c) {
+  const PictureData& picture = *c.picture;
+  const std::size_t x = static_cast<std::size_t>(c.source.x + c.bounds.x - c.box.x);
+  const std::size_t y = static_cast<std::size_t>(c.source.y + c.bounds.y - c.box.y);
+  return reinterpret_cast<const std::uint32_t*>(picture.pixels.data()) + y * picture.width + x;
+}
+
+// Marks the box, within the bounds, of the pixels where the two blits' sources differ; nothing
+// when none does. Exact: where both sources hold the same bytes, either blit gives the same result
+// over the same pixel below, so that pixel is still made by commands of identical effects in the
+// same order. Rows are compared whole first; only a row that differs is searched for its first
+// and last differing column, and only beyond the columns found so far.
+void MarkDifferingPixels(const Command& a, const Command& b, TileDamage* damage) {
+  const int width = a.bounds.w, height = a.bounds.h;
+  const std::uint32_t* rowA = FirstPixel(a);
+  const std::uint32_t* rowB = FirstPixel(b);
+  int top = -1, bottom = -1, left = width, right = -1;  // of the differing pixels; right, bottom inclusive
+  for (int y = 0; y < height; ++y, rowA += a.picture->width, rowB += b.picture->width) {
+    if (std::memcmp(rowA, rowB, static_cast<std::size_t>(width) * 4) == 0) continue;
+    if (top < 0) top = y;
+    bottom = y;
+    int x = 0;
+    while (x < left && rowA[x] == rowB[x]) ++x;
+    left = x;
+    x = width - 1;
+    while (x > right && rowA[x] == rowB[x]) --x;
+    right = x;
+  }
+  if (top >= 0) damage->Mark(SDL_Rect{a.bounds.x + left, a.bounds.y + top, right - left + 1, bottom - top + 1});
+}
+
+// A command of each list taken as one changed for the other.
+void MarkPair(const Command& old, const Command& now, TileDamage* damage) {
+  if (SamePlaceOtherPixels(old, now)) {
+    MarkDifferingPixels(old, now, damage);
+    return;
+  }
+  damage->Mark(old.bounds);
+  damage->Mark(now.bounds);
+}
 
 }  // namespace
 
@@ -100,8 +154,7 @@ void MarkChanges(const FrameList& before, const FrameList& after, TileDamage* da
     }
     if (!resynced) {
       ++failedLooks;
-      damage->Mark(old[i++].bounds);
-      damage->Mark(now[j++].bounds);
+      MarkPair(old[i++], now[j++], damage);
     }
   }
   for (; i < old.size(); ++i) damage->Mark(old[i].bounds);

@@ -30,7 +30,8 @@ class TileDamage {
 
 // Marks the bounds of every command of `before` and of `after` that the other list does not draw
 // in the same order: lists are matched in order, a run of commands that appeared or vanished
-// (a highlight box, a popup text) found by looking a few commands ahead.
+// (a highlight box, a popup text) found by looking a few commands ahead. Of two blits in the same
+// place that differ only in their pixels (a score's new number), only where the pixels differ.
 void MarkChanges(const FrameList& before, const FrameList& after, TileDamage* damage);
 
 }  // namespace sdlp
