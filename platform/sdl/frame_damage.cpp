@@ -37,26 +37,39 @@ const std::uint32_t* FirstPixel(const Command& c) {
   return reinterpret_cast<const std::uint32_t*>(picture.pixels.data()) + y * picture.width + x;
 }
 
+// Whether columns [from, to) of two rows hold the same bytes.
+bool SameColumns(const std::uint32_t* a, const std::uint32_t* b, int from, int to) {
+  return to <= from || std::memcmp(a + from, b + from, static_cast<std::size_t>(to - from) * 4) == 0;
+}
+
 // Marks the box, within the bounds, of the pixels where the two blits' sources differ; nothing
 // when none does. Exact: where both sources hold the same bytes, either blit gives the same result
 // over the same pixel below, so that pixel is still made by commands of identical effects in the
-// same order. Rows are compared whole first; only a row that differs is searched for its first
-// and last differing column, and only beyond the columns found so far.
+// same order. Each row is compared as memcmp does it, in the parts left of, inside and right of
+// the box found so far; only a part outside that differs is searched pixel by pixel.
 void MarkDifferingPixels(const Command& a, const Command& b, TileDamage* damage) {
   const int width = a.bounds.w, height = a.bounds.h;
   const std::uint32_t* rowA = FirstPixel(a);
   const std::uint32_t* rowB = FirstPixel(b);
   int top = -1, bottom = -1, left = width, right = -1;  // of the differing pixels; right, bottom inclusive
   for (int y = 0; y < height; ++y, rowA += a.picture->width, rowB += b.picture->width) {
-    if (std::memcmp(rowA, rowB, static_cast<std::size_t>(width) * 4) == 0) continue;
+    bool differs = false;
+    if (!SameColumns(rowA, rowB, 0, left)) {
+      int x = 0;
+      while (rowA[x] == rowB[x]) ++x;  // stops before `left`: a pixel there differs
+      left = x;
+      differs = true;
+    }
+    if (left == width) continue;  // nothing differs yet, this row included
+    if (!SameColumns(rowA, rowB, right + 1, width)) {
+      int x = width - 1;
+      while (rowA[x] == rowB[x]) --x;  // stops after `right`
+      right = x;
+      differs = true;
+    }
+    if (!differs && SameColumns(rowA, rowB, left, right + 1)) continue;
     if (top < 0) top = y;
     bottom = y;
-    int x = 0;
-    while (x < left && rowA[x] == rowB[x]) ++x;
-    left = x;
-    x = width - 1;
-    while (x > right && rowA[x] == rowB[x]) --x;
-    right = x;
   }
   if (top >= 0) damage->Mark(SDL_Rect{a.bounds.x + left, a.bounds.y + top, right - left + 1, bottom - top + 1});
 }

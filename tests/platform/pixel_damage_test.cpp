@@ -138,6 +138,7 @@ TEST_F(PixelDamage, ABlitOfOtherPixelsInTheSamePlaceSendsTheTilesWhereTheyDiffer
   const int otherCorners = load("others.png", {{0, kH - 1}, {kW - 1, 0}});
   const int furtherLeft = load("left.png", {{40, 2}, {5, 30}});
   const int furtherRight = load("right.png", {{5, 2}, {40, 30}});
+  const int furtherDown = load("down.png", {{5, 0}, {40, 0}, {20, kH - 1}});
   const int cut = load("cut.png", {{10, 5}});
   const int cutAway = load("away.png", {{9, 4}, {8, 20}, {30, 3}});
   const int cutLast = load("cutlast.png", {{19, 9}, {20, 5}});
@@ -158,6 +159,7 @@ TEST_F(PixelDamage, ABlitOfOtherPixelsInTheSamePlaceSendsTheTilesWhereTheyDiffer
       {"the first column on the last row, the last column on the first", at(base), at(otherCorners), {place}},
       {"a later row reaching further left", at(base), at(furtherLeft), {SDL_Rect{kX + 5, kY + 2, 36, 29}}},
       {"a later row reaching further right", at(base), at(furtherRight), {SDL_Rect{kX + 5, kY + 2, 36, 29}}},
+      {"a later row differing only inside the box so far", at(base), at(furtherDown), {SDL_Rect{kX + 5, kY, 36, kH}}},
       {"back to the first picture", at(inside), at(base), {dot(kX + 30, kY + 15)}},
       {"the source moves along the sheet", part(0, 0), part(kW, 0), {dot(kX + 30, kY + 15)}},
       {"the source moves down the sheet", part(0, 0), part(0, kH), {dot(kX, kY + kH - 1)}},
