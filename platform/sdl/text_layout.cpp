@@ -158,6 +158,10 @@ bool TextLayout::Lay(std::u16string_view text, Coverage* out) {
 }
 
 bool TextLayout::Learn(std::u16string_view text, const SDL_Surface& whole) {
+  if (unlearnt_ > 0) {
+    --unlearnt_;
+    return false;
+  }
   if (disagreements_ >= kMaxDisagreements) return false;
   Coverage laid;
   if (!CodePointsOf(text, &codePoints_) || !Compose(codePoints_, true, &laid)) return false;

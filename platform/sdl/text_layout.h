@@ -26,14 +26,18 @@ struct Coverage {
 // compared, pixel for pixel, with its layout from the characters. One per font, main thread only.
 class TextLayout {
  public:
-  explicit TextLayout(TTF_Font* font) : font_(font) {}
+  // Most fonts draw a few fixed labels, rendered once each; only one that keeps making new texts (a
+  // score counting up) repays learning, so the first `learnAfter` whole renderings are not compared.
+  static constexpr int kLearnAfter = 16;
+  explicit TextLayout(TTF_Font* font, int learnAfter = kLearnAfter) : font_(font), unlearnt_(learnAfter) {}
   TextLayout(const TextLayout&) = delete;
   TextLayout& operator=(const TextLayout&) = delete;
 
   // Lays `text` out when every pair of neighbours in it has been seen right; false otherwise.
   bool Lay(std::u16string_view text, Coverage* out);
   // Compares SDL_ttf's rendering of the whole text (RenderBlended's) with its layout from the
-  // characters: when they agree, the text's pairs count as seen right. Returns whether they agreed.
+  // characters: when they agree, the text's pairs count as seen right. Returns whether they agreed
+  // (false, without comparing, for the first renderings offered; see kLearnAfter).
   bool Learn(std::u16string_view text, const SDL_Surface& whole);
 
   // Limits, so that texts of ever new characters cannot grow memory without end: past them, new
@@ -73,6 +77,7 @@ class TextLayout {
   std::u32string codePoints_;
   std::vector<Placed> placed_;
   int disagreements_ = 0;  // Learn's, in a row; reset by every agreement
+  int unlearnt_;           // whole renderings still to pass before Learn compares
 };
 
 // SDL_ttf's anti-aliased rendering in white, its coverage in the top byte of each ARGB8888 pixel

@@ -76,7 +76,7 @@ const char16_t* const kGameTexts[] = {
 };
 
 TEST_P(TextLayoutTest, TextsOfLearntPairsLayOutAsSdlTtfRendersThem) {
-  sdlp::TextLayout layout(font_);
+  sdlp::TextLayout layout(font_, 0);
   // Every pair of digits ("47474747" holds 4, 7 and 7, 4), and the texts around numbers.
   bool agreed = true;
   for (int pair = 0; pair < 100; ++pair) agreed = Teach(layout, Score(pair * 1010101)) && agreed;
@@ -103,7 +103,7 @@ TEST_P(TextLayoutTest, TextsOfLearntPairsLayOutAsSdlTtfRendersThem) {
 }
 
 TEST_P(TextLayoutTest, RefusesWhatNoWholeRenderingHasShownRight) {
-  sdlp::TextLayout layout(font_);
+  sdlp::TextLayout layout(font_, 0);
   sdlp::Coverage laid;
   const std::u16string text = Score(12345);
   EXPECT_FALSE(layout.Lay(text, &laid)) << "nothing learnt yet";
@@ -133,7 +133,7 @@ TEST_P(TextLayoutTest, RefusesWhatNoWholeRenderingHasShownRight) {
 // A face whose whole renderings keep disagreeing with their layouts is no longer compared: after
 // that many disagreements in a row, a rendering that would agree teaches nothing.
 TEST_P(TextLayoutTest, StopsComparingAfterDisagreementsInARow) {
-  sdlp::TextLayout layout(font_);
+  sdlp::TextLayout layout(font_, 0);
   const std::u16string text = Score(24680);
   SDL_Surface* whole = Whole(text);
   ASSERT_NE(whole, nullptr);
@@ -147,6 +147,23 @@ TEST_P(TextLayoutTest, StopsComparingAfterDisagreementsInARow) {
   SDL_FreeSurface(whole);
   sdlp::Coverage laid;
   EXPECT_FALSE(layout.Lay(text, &laid));
+}
+
+// A font learns only once it keeps making new texts: the first renderings teach nothing.
+TEST_P(TextLayoutTest, LearnsOnlyAfterTheFirstRenderings) {
+  sdlp::TextLayout layout(font_);
+  const std::u16string text = Score(13579);
+  SDL_Surface* whole = Whole(text);
+  ASSERT_NE(whole, nullptr);
+  for (int i = 0; i < sdlp::TextLayout::kLearnAfter; ++i) EXPECT_FALSE(layout.Learn(text, *whole)) << i;
+  sdlp::Coverage laid;
+  EXPECT_FALSE(layout.Lay(text, &laid));
+  const bool agreed = layout.Learn(text, *whole);
+  SDL_FreeSurface(whole);
+  if (zktest::FaceIsIpaGothic()) {
+    EXPECT_TRUE(agreed);
+    EXPECT_TRUE(LaysOutAsWhole(layout, text));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(GameFonts, TextLayoutTest,

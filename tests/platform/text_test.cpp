@@ -7,6 +7,7 @@
 #include "sdl_shared.h"
 #include "text_cache.h"
 #include "text_format.h"
+#include "text_layout.h"
 
 #include <SDL_ttf.h>
 
@@ -386,6 +387,10 @@ TEST_F(TextTest, FirstAndLaterDrawsOfATextGiveTheSamePixels) {
 // After a score has counted up, its next numbers are laid out from their characters, not rendered
 // whole: drawn, they must be the pixels of the same texts from a font that has learnt nothing.
 TEST_F(TextTest, LaidOutTextsDrawAsTextsRenderedWhole) {
+  for (int i = 0; i < sdlp::TextLayout::kLearnAfter; ++i) {  // past the renderings that teach nothing
+    PrintFormattedText(0, 0, PackRgb(255, 255, 255), font36, u"ア%d", i);
+    PrintFormattedText(0, 0, PackRgb(255, 255, 255), font60, u"ア%d", i);
+  }
   for (int score = 0; score <= 99; ++score) {
     PrintFormattedText(474, 14, PackRgb(255, 255, 255), font36, u"スコア %08d", score * 1010101);
     PrintFormattedText(100, 300, PackRgb(255, 191, 63), font60, u"%d", score * 1010101);
