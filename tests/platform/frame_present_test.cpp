@@ -30,17 +30,9 @@ bool IsWhole(const std::vector<SDL_Rect>& rects) {
   return rects.size() == 1 && rects[0].x == 0 && rects[0].y == 0 && rects[0].w == 800 && rects[0].h == 600;
 }
 
-class Presenting : public zktest::PlatformTest {
+class Presenting : public zktest::ObservedPlatformTest {
  protected:
-  Presenting() : PlatformTest("software") {}
-  void SetUp() override {
-    zktest::PlatformTest::SetUp();
-    sdlp::ObservePresentedFrames(Note, &sent);
-  }
-  void TearDown() override {
-    sdlp::ObservePresentedFrames(nullptr, nullptr);
-    zktest::PlatformTest::TearDown();
-  }
+  Presenting() : ObservedPlatformTest(Note, &sent) {}
   // One frame as the game draws it: wiped, then `draw`, then presented.
   template <typename Draw>
   void Frame(Draw draw) {

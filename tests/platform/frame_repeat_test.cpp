@@ -65,17 +65,9 @@ void Note(const sdlp::PresentedPicture& picture, void* context) {
   *static_cast<int*>(context) = picture.sentCount;
 }
 
-class Repeating : public zktest::PlatformTest {
+class Repeating : public zktest::ObservedPlatformTest {
  protected:
-  Repeating() : PlatformTest("software") {}
-  void SetUp() override {
-    zktest::PlatformTest::SetUp();
-    sdlp::ObservePresentedFrames(Note, &sentCount);
-  }
-  void TearDown() override {
-    sdlp::ObservePresentedFrames(nullptr, nullptr);
-    zktest::PlatformTest::TearDown();
-  }
+  Repeating() : ObservedPlatformTest(Note, &sentCount) {}
 
   // A solid 40 x 40 picture of the colour (clear for alpha 0), loaded once.
   int PictureOf(Rgb colour, int alpha = 255) {

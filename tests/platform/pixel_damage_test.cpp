@@ -88,17 +88,9 @@ struct Blit {
   bool opaque = false;  // BlitImage without alpha, of the whole picture
 };
 
-class PixelDamage : public zktest::PlatformTest {
+class PixelDamage : public zktest::ObservedPlatformTest {
  protected:
-  PixelDamage() : PlatformTest("software") {}
-  void SetUp() override {
-    zktest::PlatformTest::SetUp();
-    sdlp::ObservePresentedFrames(NoteSent, &sent);
-  }
-  void TearDown() override {
-    sdlp::ObservePresentedFrames(nullptr, nullptr);
-    zktest::PlatformTest::TearDown();
-  }
+  PixelDamage() : ObservedPlatformTest(NoteSent, &sent) {}
 
   // Over a background, under a translucent box that lies across the blit's place, beside a box
   // that never changes.

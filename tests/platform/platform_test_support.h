@@ -2,6 +2,8 @@
 // PNG files written with libpng, and a scratch folder per test.
 #pragma once
 
+#include "frame_present.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -57,6 +59,26 @@ class PlatformTest : public ::testing::Test {
  private:
   std::string renderDriver_;
   bool started_ = false;
+};
+
+// A platform test on the software renderer whose presented frames go to an observer from SetUp
+// to TearDown (the context may be a member of the derived test: it is used only in between).
+class ObservedPlatformTest : public PlatformTest {
+ protected:
+  ObservedPlatformTest(sdlp::FrameObserver observer, void* context)
+      : PlatformTest("software"), observer_(observer), context_(context) {}
+  void SetUp() override {
+    PlatformTest::SetUp();
+    sdlp::ObservePresentedFrames(observer_, context_);
+  }
+  void TearDown() override {
+    sdlp::ObservePresentedFrames(nullptr, nullptr);
+    PlatformTest::TearDown();
+  }
+
+ private:
+  sdlp::FrameObserver observer_;
+  void* context_;
 };
 
 // Whether the game's face here is IPAGothic, whose metrics and rendering some tests spell out.
