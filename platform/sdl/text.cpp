@@ -97,8 +97,8 @@ TextMask Rasterise(Font& font, std::u16string_view text) {
     fill = CoverageOf(*fillSurface);
     if (edgeSurface) edge = CoverageOf(*edgeSurface);
     mask = Compose(edgeSurface ? &edge : nullptr, fill, font.edgeSize);
-    font.fillLayout->Learn(text, *fillSurface);
-    if (edgeSurface) font.edgeLayout->Learn(text, *edgeSurface);
+    font.fillLayout->Learn(text, fill);
+    if (edgeSurface) font.edgeLayout->Learn(text, edge);
   }
   if (edgeSurface) SDL_FreeSurface(edgeSurface);
   SDL_FreeSurface(fillSurface);

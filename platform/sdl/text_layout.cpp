@@ -157,7 +157,7 @@ bool TextLayout::Lay(std::u16string_view text, Coverage* out) {
   return CodePointsOf(text, &codePoints_) && Compose(codePoints_, false, out);
 }
 
-bool TextLayout::Learn(std::u16string_view text, const SDL_Surface& whole) {
+bool TextLayout::Learn(std::u16string_view text, const Coverage& whole) {
   if (unlearnt_ > 0) {
     --unlearnt_;
     return false;
@@ -165,13 +165,7 @@ bool TextLayout::Learn(std::u16string_view text, const SDL_Surface& whole) {
   if (disagreements_ >= kMaxDisagreements) return false;
   Coverage laid;
   if (!CodePointsOf(text, &codePoints_) || !Compose(codePoints_, true, &laid)) return false;
-  bool same = laid.width == whole.w && laid.height == whole.h;
-  for (int y = 0; same && y < whole.h; ++y) {
-    const std::uint32_t* row = RowOf(whole, y);
-    const std::uint8_t* ours = laid.pixels.data() + static_cast<std::size_t>(y) * laid.width;
-    for (int x = 0; same && x < whole.w; ++x) same = ours[x] == static_cast<std::uint8_t>(row[x] >> 24);
-  }
-  if (!same) {
+  if (laid.width != whole.width || laid.height != whole.height || laid.pixels != whole.pixels) {
     ++disagreements_;
     return false;
   }

@@ -35,10 +35,11 @@ class TextLayout {
 
   // Lays `text` out when every pair of neighbours in it has been seen right; false otherwise.
   bool Lay(std::u16string_view text, Coverage* out);
-  // Compares SDL_ttf's rendering of the whole text (RenderBlended's) with its layout from the
-  // characters: when they agree, the text's pairs count as seen right. Returns whether they agreed
-  // (false, without comparing, for the first renderings offered; see kLearnAfter).
-  bool Learn(std::u16string_view text, const SDL_Surface& whole);
+  // Compares the coverage of SDL_ttf's rendering of the whole text (CoverageOf RenderBlended's)
+  // with its layout from the characters: when they agree, the text's pairs count as seen right.
+  // Returns whether they agreed (false, without comparing, for the first renderings offered; see
+  // kLearnAfter).
+  bool Learn(std::u16string_view text, const Coverage& whole);
 
   // Limits, so that texts of ever new characters cannot grow memory without end: past them, new
   // characters and pairs are rendered whole as before.

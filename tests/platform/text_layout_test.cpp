@@ -36,28 +36,28 @@ class TextLayoutTest : public ::testing::TestWithParam<FontCase> {
     TTF_Quit();
   }
 
-  SDL_Surface* Whole(const std::u16string& text) {
-    return sdlp::RenderBlended(font_, Utf16ToUtf8(text));
+  // The coverage of SDL_ttf's rendering of the whole text; width 0 when it cannot render it.
+  sdlp::Coverage Whole(const std::u16string& text) {
+    SDL_Surface* surface = sdlp::RenderBlended(font_, Utf16ToUtf8(text));
+    if (!surface) return sdlp::Coverage{};
+    sdlp::Coverage coverage = sdlp::CoverageOf(*surface);
+    SDL_FreeSurface(surface);
+    return coverage;
   }
   // Shows the layout the whole rendering of `text`; whether it agreed.
   bool Teach(sdlp::TextLayout& layout, const std::u16string& text) {
-    SDL_Surface* whole = Whole(text);
-    if (!whole) return false;
-    const bool agreed = layout.Learn(text, *whole);
-    SDL_FreeSurface(whole);
-    return agreed;
+    const sdlp::Coverage whole = Whole(text);
+    return whole.width > 0 && layout.Learn(text, whole);
   }
   // Where the layout lays `text` out, it must be SDL_ttf's rendering; returns whether it did.
   bool LaysOutAsWhole(sdlp::TextLayout& layout, const std::u16string& text) {
     sdlp::Coverage laid;
     if (!layout.Lay(text, &laid)) return false;
-    SDL_Surface* whole = Whole(text);
-    if (!whole) {
+    const sdlp::Coverage expected = Whole(text);
+    if (expected.width == 0) {
       ADD_FAILURE() << "SDL_ttf cannot render " << Utf16ToUtf8(text);
       return false;
     }
-    const sdlp::Coverage expected = sdlp::CoverageOf(*whole);
-    SDL_FreeSurface(whole);
     EXPECT_EQ(laid.width, expected.width) << Utf16ToUtf8(text);
     EXPECT_EQ(laid.height, expected.height) << Utf16ToUtf8(text);
     EXPECT_TRUE(laid.pixels == expected.pixels) << Utf16ToUtf8(text);
@@ -109,16 +109,13 @@ TEST_P(TextLayoutTest, RefusesWhatNoWholeRenderingHasShownRight) {
   EXPECT_FALSE(layout.Lay(text, &laid)) << "nothing learnt yet";
 
   // A rendering that differs from the layout by one pixel teaches nothing.
-  SDL_Surface* whole = Whole(text);
-  ASSERT_NE(whole, nullptr);
-  Uint32* last =
-      reinterpret_cast<Uint32*>(static_cast<Uint8*>(whole->pixels) + (whole->h - 1) * whole->pitch) + whole->w - 1;
-  *last ^= 0x01000000u;
-  EXPECT_FALSE(layout.Learn(text, *whole));
+  sdlp::Coverage whole = Whole(text);
+  ASSERT_GT(whole.width, 0);
+  whole.pixels.back() ^= 1u;
+  EXPECT_FALSE(layout.Learn(text, whole));
   EXPECT_FALSE(layout.Lay(text, &laid));
-  *last ^= 0x01000000u;
-  const bool agreed = layout.Learn(text, *whole);
-  SDL_FreeSurface(whole);
+  whole.pixels.back() ^= 1u;
+  const bool agreed = layout.Learn(text, whole);
   if (!zktest::FaceIsIpaGothic()) GTEST_SKIP() << "the rest needs a face whose texts are their characters";
   ASSERT_TRUE(agreed);
   EXPECT_TRUE(LaysOutAsWhole(layout, text));
@@ -135,16 +132,14 @@ TEST_P(TextLayoutTest, RefusesWhatNoWholeRenderingHasShownRight) {
 TEST_P(TextLayoutTest, StopsComparingAfterDisagreementsInARow) {
   sdlp::TextLayout layout(font_, 0);
   const std::u16string text = Score(24680);
-  SDL_Surface* whole = Whole(text);
-  ASSERT_NE(whole, nullptr);
-  Uint32* first = static_cast<Uint32*>(whole->pixels);
+  sdlp::Coverage whole = Whole(text);
+  ASSERT_GT(whole.width, 0);
   for (int i = 0; i < sdlp::TextLayout::kMaxDisagreements; ++i) {
-    *first ^= 0x01000000u;
-    EXPECT_FALSE(layout.Learn(text, *whole));
-    *first ^= 0x01000000u;
+    whole.pixels.front() ^= 1u;
+    EXPECT_FALSE(layout.Learn(text, whole));
+    whole.pixels.front() ^= 1u;
   }
-  EXPECT_FALSE(layout.Learn(text, *whole)) << "compared after giving up";
-  SDL_FreeSurface(whole);
+  EXPECT_FALSE(layout.Learn(text, whole)) << "compared after giving up";
   sdlp::Coverage laid;
   EXPECT_FALSE(layout.Lay(text, &laid));
 }
@@ -153,13 +148,12 @@ TEST_P(TextLayoutTest, StopsComparingAfterDisagreementsInARow) {
 TEST_P(TextLayoutTest, LearnsOnlyAfterTheFirstRenderings) {
   sdlp::TextLayout layout(font_);
   const std::u16string text = Score(13579);
-  SDL_Surface* whole = Whole(text);
-  ASSERT_NE(whole, nullptr);
-  for (int i = 0; i < sdlp::TextLayout::kLearnAfter; ++i) EXPECT_FALSE(layout.Learn(text, *whole)) << i;
+  const sdlp::Coverage whole = Whole(text);
+  ASSERT_GT(whole.width, 0);
+  for (int i = 0; i < sdlp::TextLayout::kLearnAfter; ++i) EXPECT_FALSE(layout.Learn(text, whole)) << i;
   sdlp::Coverage laid;
   EXPECT_FALSE(layout.Lay(text, &laid));
-  const bool agreed = layout.Learn(text, *whole);
-  SDL_FreeSurface(whole);
+  const bool agreed = layout.Learn(text, whole);
   if (zktest::FaceIsIpaGothic()) {
     EXPECT_TRUE(agreed);
     EXPECT_TRUE(LaysOutAsWhole(layout, text));
