@@ -12,11 +12,13 @@
 #include "text_cache.h"
 #include "text_format.h"
 #include "text_layout.h"
+#include "text_pieces.h"
 #include "text_pixels.h"
 
 #include <SDL_ttf.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdarg>
 
 namespace sdlp {
@@ -33,6 +35,15 @@ struct Font : Resource {
   int edgeSize = 0;
   std::uint32_t serial = 0;
   std::unique_ptr<TextLayout> fillLayout, edgeLayout;  // edgeLayout with `edge` alone
+  std::unique_ptr<TextPieces> pieces;
+  // The last texts drawn in pieces, and in which frame.
+  struct Pieced {
+    std::u16string text;
+    std::uint64_t frame = 0;
+  };
+  std::array<Pieced, 4> pieced;
+  std::size_t nextPieced = 0;
+  std::vector<TextPiece> pieceList;  // DrawPieces', kept from call to call
 
   ~Font() override {
     DropCachedTexts(serial);
@@ -60,34 +71,13 @@ TTF_Font* OpenSized(const FaceFile& face, int size) {
   return font;
 }
 
-// The glyphs laid over their edge, moved in by the edge size: coverage is the union of the two,
-// brightness the glyphs' share of it, so the anti-aliased rim between them blends from the colour
-// to black as it should. `edge` is nullptr for a font without an edge.
-TextMask Compose(const Coverage* edge, const Coverage& fill, int inset) {
-  TextMask mask;
-  mask.width = edge ? edge->width : fill.width;
-  mask.height = edge ? edge->height : fill.height;
-  mask.pixels.resize(static_cast<std::size_t>(mask.width) * static_cast<std::size_t>(mask.height) * 2u);
-  const int fillWidth = std::max(0, std::min(fill.width, mask.width - inset));
-  for (int y = 0; y < mask.height; ++y) {
-    const int fy = y - inset;
-    const std::uint8_t* fillRow = (fy >= 0 && fy < fill.height && fillWidth > 0)
-                                      ? fill.pixels.data() + static_cast<std::size_t>(fy) * fill.width
-                                      : nullptr;
-    const std::uint8_t* edgeRow = edge ? edge->pixels.data() + static_cast<std::size_t>(y) * edge->width : nullptr;
-    ComposeMaskRow(fillRow, inset, fillWidth, edgeRow, mask.width,
-                   mask.pixels.data() + static_cast<std::size_t>(y) * mask.width * 2u);
-  }
-  return mask;
-}
-
 // Rasterises a text of a font; an empty mask (width 0) on failure. Laid out from its characters
 // where that is known to give SDL_ttf's pixels, else rendered whole by SDL_ttf, which then teaches
 // the layouts.
 TextMask Rasterise(Font& font, std::u16string_view text) {
   Coverage fill, edge;
   if (font.fillLayout->Lay(text, &fill) && (!font.edge || font.edgeLayout->Lay(text, &edge)))
-    return Compose(font.edge ? &edge : nullptr, fill, font.edgeSize);
+    return ComposeMask(font.edge ? &edge : nullptr, fill, font.edgeSize);
   std::string utf8 = Utf16ToUtf8(text.data(), static_cast<int>(text.size()));
   SDL_Surface* fillSurface = RenderBlended(font.fill, utf8);
   if (!fillSurface) return TextMask{};
@@ -96,7 +86,7 @@ TextMask Rasterise(Font& font, std::u16string_view text) {
   if (edgeSurface || !font.edge) {
     fill = CoverageOf(*fillSurface);
     if (edgeSurface) edge = CoverageOf(*edgeSurface);
-    mask = Compose(edgeSurface ? &edge : nullptr, fill, font.edgeSize);
+    mask = ComposeMask(edgeSurface ? &edge : nullptr, fill, font.edgeSize);
     font.fillLayout->Learn(text, fill);
     if (edgeSurface) font.edgeLayout->Learn(text, edge);
   }
@@ -122,11 +112,33 @@ int WidthOf(int handle, std::u16string_view text) {
   return mask ? mask->width : -1;
 }
 
+// Draws a text not cached whole as blits of its characters' pictures, where it can. A text drawn
+// so in an earlier frame and drawn again stands on the screen: it goes whole, one blit where
+// pieces would be dozens for every frame to record and compare.
+bool DrawPieces(Font& font, int x, int y, std::u16string_view text, unsigned colour) {
+  const std::uint64_t frame = FramesPresented();
+  bool thisFrame = false;
+  for (const Font::Pieced& drawn : font.pieced) {
+    if (drawn.text != text) continue;
+    if (drawn.frame != frame) return false;
+    thisFrame = true;
+  }
+  int width = 0;
+  if (!font.pieces->Pieces(text, colour, &font.pieceList, &width)) return false;
+  for (const TextPiece& piece : font.pieceList) RecordBlit(*piece.picture, piece.source, x + piece.x, y, false);
+  if (!thisFrame) {
+    font.pieced[font.nextPieced] = Font::Pieced{std::u16string(text), frame};
+    font.nextPieced = (font.nextPieced + 1) % font.pieced.size();
+  }
+  return true;
+}
+
 int Draw(int x, int y, std::u16string_view text, unsigned colour, int handle) {
   Font* font = FindFont(handle);
   if (!font) return -1;
   if (text.empty()) return 0;
   if (!Renderer()) return -1;
+  if (!FindCachedText(font->serial, text) && DrawPieces(*font, x, y, text, colour)) return 0;
   if (!MaskOf(*font, text)) return -1;
   std::shared_ptr<PictureData> picture = CachedTextPicture(font->serial, text, colour);
   if (!picture) return -1;
@@ -176,6 +188,7 @@ int MakeGothicFont(int size, int edgeSize) {
     font->edgeLayout = std::make_unique<TextLayout>(font->edge);
   }
   font->edgeSize = edge;
+  font->pieces = std::make_unique<TextPieces>(font->fillLayout.get(), font->edgeLayout.get(), edge);
   font->serial = g_nextFontSerial++;
   return Register(Kind::Font, std::move(font));
 }

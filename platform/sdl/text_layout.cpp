@@ -124,10 +124,10 @@ TextLayout::Pair* TextLayout::PairOf(char32_t first, char32_t second, bool learn
   return &pair;
 }
 
-bool TextLayout::Compose(std::u32string_view text, bool learn, Coverage* out) {
+bool TextLayout::PlaceAll(std::u32string_view text, bool learn) {
   if (text.empty()) return false;
   placed_.clear();
-  int x = 0, height = 0;
+  int x = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const Character* character = CharacterOf(text[i], learn);
     if (!character || !character->rendered) return false;
@@ -137,10 +137,16 @@ bool TextLayout::Compose(std::u32string_view text, bool learn, Coverage* out) {
       x += pair->step;
     }
     if (x < 0) return false;
-    placed_.push_back(Placed{x, &character->coverage});
-    height = std::max(height, character->coverage.height);
+    placed_.push_back(Placed{text[i], x, &character->coverage});
   }
-  out->width = x + placed_.back().coverage->width;
+  return true;
+}
+
+bool TextLayout::Compose(std::u32string_view text, bool learn, Coverage* out) {
+  if (!PlaceAll(text, learn)) return false;
+  int height = 0;
+  for (const Placed& place : placed_) height = std::max(height, place.coverage->height);
+  out->width = placed_.back().left + placed_.back().coverage->width;
   out->height = height;
   out->pixels.assign(static_cast<std::size_t>(out->width) * static_cast<std::size_t>(height), 0);
   for (const Placed& place : placed_) {
@@ -155,6 +161,12 @@ bool TextLayout::Compose(std::u32string_view text, bool learn, Coverage* out) {
 
 bool TextLayout::Lay(std::u16string_view text, Coverage* out) {
   return CodePointsOf(text, &codePoints_) && Compose(codePoints_, false, out);
+}
+
+bool TextLayout::Place(std::u16string_view text, std::vector<Placed>* out) {
+  if (!CodePointsOf(text, &codePoints_) || !PlaceAll(codePoints_, false)) return false;
+  out->assign(placed_.begin(), placed_.end());
+  return true;
 }
 
 bool TextLayout::Learn(std::u16string_view text, const Coverage& whole) {

@@ -35,6 +35,14 @@ class TextLayout {
 
   // Lays `text` out when every pair of neighbours in it has been seen right; false otherwise.
   bool Lay(std::u16string_view text, Coverage* out);
+  // Where Lay would put each character's rendering: its code point, its left column, its coverage
+  // (owned by the layout). False where Lay would fail.
+  struct Placed {
+    char32_t character;
+    int left;
+    const Coverage* coverage;
+  };
+  bool Place(std::u16string_view text, std::vector<Placed>* out);
   // Compares the coverage of SDL_ttf's rendering of the whole text (CoverageOf RenderBlended's)
   // with its layout from the characters: when they agree, the text's pairs count as seen right.
   // Returns whether they agreed (false, without comparing, for the first renderings offered; see
@@ -63,13 +71,10 @@ class TextLayout {
   // those, and for pairs not seen right.
   const Character* CharacterOf(char32_t c, bool learn);
   Pair* PairOf(char32_t first, char32_t second, bool learn);
+  // Where each character goes, into `placed_`; false where a character or pair is missing.
+  bool PlaceAll(std::u32string_view text, bool learn);
   // The layout from the characters into `out`; false where a character or pair is missing.
   bool Compose(std::u32string_view text, bool learn, Coverage* out);
-
-  struct Placed {
-    int left;
-    const Coverage* coverage;
-  };
 
   TTF_Font* font_;
   std::unordered_map<char32_t, Character> characters_;  // nodes: pointers to them stay valid

@@ -1,6 +1,8 @@
 // Text masks and their colouring, pixel by pixel; see text_pixels.h.
 #include "text_pixels.h"
 
+#include <algorithm>
+
 #include <array>
 #include <cstring>
 
@@ -108,6 +110,27 @@ void ColourMask(const std::uint8_t* mask, std::size_t count, unsigned colour, st
     tinted[grey] = Div255(red * grey + 127u) << 16 | Div255(green * grey + 127u) << 8 | Div255(blue * grey + 127u);
   }
   for (std::size_t i = 0; i < count; ++i, mask += 2) out[i] = std::uint32_t{mask[0]} << 24 | tinted[mask[1]];
+}
+
+// The glyphs laid over their edge, moved in by the edge size: coverage is the union of the two,
+// brightness the glyphs' share of it, so the anti-aliased rim between them blends from the colour
+// to black as it should. `edge` is nullptr for a font without an edge.
+TextMask ComposeMask(const Coverage* edge, const Coverage& fill, int inset) {
+  TextMask mask;
+  mask.width = edge ? edge->width : fill.width;
+  mask.height = edge ? edge->height : fill.height;
+  mask.pixels.resize(static_cast<std::size_t>(mask.width) * static_cast<std::size_t>(mask.height) * 2u);
+  const int fillWidth = std::max(0, std::min(fill.width, mask.width - inset));
+  for (int y = 0; y < mask.height; ++y) {
+    const int fy = y - inset;
+    const std::uint8_t* fillRow = (fy >= 0 && fy < fill.height && fillWidth > 0)
+                                      ? fill.pixels.data() + static_cast<std::size_t>(fy) * fill.width
+                                      : nullptr;
+    const std::uint8_t* edgeRow = edge ? edge->pixels.data() + static_cast<std::size_t>(y) * edge->width : nullptr;
+    ComposeMaskRow(fillRow, inset, fillWidth, edgeRow, mask.width,
+                   mask.pixels.data() + static_cast<std::size_t>(y) * mask.width * 2u);
+  }
+  return mask;
 }
 
 }  // namespace sdlp

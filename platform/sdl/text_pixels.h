@@ -3,6 +3,9 @@
 // score makes a new text every frame, and dividing per pixel cost more than SDL_ttf's rendering.
 #pragma once
 
+#include "text_cache.h"
+#include "text_layout.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -18,5 +21,9 @@ void ComposeMaskRow(const std::uint8_t* fill, int fillFrom, int fillWidth, const
 // `count` mask pairs coloured: BGRA pixels with the coverage as alpha and the colour (0xRRGGBB)
 // scaled by the brightness, each channel rounded to nearest.
 void ColourMask(const std::uint8_t* mask, std::size_t count, unsigned colour, std::uint32_t* out);
+
+// The glyphs' coverage laid over their edge's, moved in by the edge size `inset`: the mask of
+// ComposeMaskRow's pairs, the edge's size (the glyphs' without an edge: `edge` nullptr).
+TextMask ComposeMask(const Coverage* edge, const Coverage& fill, int inset);
 
 }  // namespace sdlp

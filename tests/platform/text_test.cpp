@@ -338,9 +338,13 @@ TEST_F(TextTest, CacheIsBoundedAndKeepsWhatIsInUse) {
   DrawLabels(font36, font60, 0);
   const auto start = sdlp::TextCacheStatus();
   const int frames = static_cast<int>(sdlp::kTextCacheEntries) + 100;
-  for (int score = 1; score <= frames; ++score) DrawLabels(font36, font60, score * 37);
+  for (int score = 1; score <= frames; ++score) {
+    DrawLabels(font36, font60, score * 37);
+    // Measured, every new number is cached whole; drawn, it may go in its characters' pieces.
+    MeasureFormattedText(font36, u"スコア %08d", score * 37 + 1);
+  }
   const auto end = sdlp::TextCacheStatus();
-  EXPECT_EQ(end.rasterised - start.rasterised, static_cast<std::uint64_t>(frames));
+  EXPECT_GE(end.rasterised - start.rasterised, static_cast<std::uint64_t>(frames));
   EXPECT_LE(end.entries, sdlp::kTextCacheEntries);
   EXPECT_LE(end.bytes, sdlp::kTextCacheBytes);
 }
@@ -357,36 +361,9 @@ std::vector<Uint32> PixelsOf(const SDL_Rect& area) {
   return pixels;
 }
 
-// A text met for the first time (each number of a score counting up) is drawn without its runs,
-// one drawn again with them: the same pixels, under every blend, over a background that varies.
-TEST_F(TextTest, FirstAndLaterDrawsOfATextGiveTheSamePixels) {
-  struct Case {
-    const char* name;
-    int mode, param;
-  };
-  const Case cases[] = {{"unblended", kBlendNone, 0}, {"alpha 192", kBlendAlpha, 192}, {"added 128", kBlendAdd, 128}};
-  const SDL_Rect area{90, 90, 420, 80};
-  int score = 123456;
-  for (const Case& c : cases) {
-    std::vector<Uint32> drawn[3];
-    ++score;
-    for (std::vector<Uint32>& pixels : drawn) {
-      WipeBackBuffer();
-      SelectBlend(kBlendNone, 0);
-      for (int x = 0; x < 800; x += 10) FillBox(x, 0, 10, 600, PackRgb(x % 256, 255 - x % 256, (x * 7) % 256));
-      SelectBlend(c.mode, c.param);
-      PrintFormattedText(100, 100, PackRgb(255, 191, 63), font36, u"スコア %08d", score);
-      pixels = PixelsOf(area);
-      PresentFrame();
-    }
-    EXPECT_EQ(drawn[0], drawn[1]) << c.name << ": first draw against the second";
-    EXPECT_EQ(drawn[1], drawn[2]) << c.name;
-  }
-}
-
-// After a score has counted up, its next numbers are laid out from their characters, not rendered
-// whole: drawn, they must be the pixels of the same texts from a font that has learnt nothing.
-TEST_F(TextTest, LaidOutTextsDrawAsTextsRenderedWhole) {
+// After this, the score's numbers are laid out from their characters, not rendered whole, and a
+// new one is drawn in its characters' pieces.
+void TeachScores(int font36, int font60) {
   for (int i = 0; i < sdlp::TextLayout::kLearnAfter; ++i) {  // past the renderings that teach nothing
     PrintFormattedText(0, 0, PackRgb(255, 255, 255), font36, u"ア%d", i);
     PrintFormattedText(0, 0, PackRgb(255, 255, 255), font60, u"ア%d", i);
@@ -396,6 +373,43 @@ TEST_F(TextTest, LaidOutTextsDrawAsTextsRenderedWhole) {
     PrintFormattedText(100, 300, PackRgb(255, 191, 63), font60, u"%d", score * 1010101);
     PresentFrame();
   }
+}
+
+// A text met for the first time (each number of a score counting up) is drawn without its runs,
+// or in its characters' pieces once the font has learnt its pairs; one drawn again, whole with
+// its runs: the same pixels, under every blend, over a background that varies.
+TEST_F(TextTest, FirstAndLaterDrawsOfATextGiveTheSamePixels) {
+  struct Case {
+    const char* name;
+    int mode, param;
+  };
+  const Case cases[] = {{"unblended", kBlendNone, 0}, {"alpha 192", kBlendAlpha, 192}, {"added 128", kBlendAdd, 128}};
+  const SDL_Rect area{90, 90, 420, 80};
+  int score = 123456;
+  for (bool taught : {false, true}) {
+    if (taught) TeachScores(font36, font60);
+    for (const Case& c : cases) {
+      std::vector<Uint32> drawn[3];
+      ++score;
+      for (std::vector<Uint32>& pixels : drawn) {
+        WipeBackBuffer();
+        SelectBlend(kBlendNone, 0);
+        for (int x = 0; x < 800; x += 10) FillBox(x, 0, 10, 600, PackRgb(x % 256, 255 - x % 256, (x * 7) % 256));
+        SelectBlend(c.mode, c.param);
+        PrintFormattedText(100, 100, PackRgb(255, 191, 63), font36, u"スコア %08d", score);
+        pixels = PixelsOf(area);
+        PresentFrame();
+      }
+      EXPECT_EQ(drawn[0], drawn[1]) << c.name << (taught ? ", in pieces" : "") << ": first draw against the second";
+      EXPECT_EQ(drawn[1], drawn[2]) << c.name;
+    }
+  }
+}
+
+// After a score has counted up, its next numbers are drawn in pieces: they must be the pixels of
+// the same texts from a font that has learnt nothing.
+TEST_F(TextTest, LaidOutTextsDrawAsTextsRenderedWhole) {
+  TeachScores(font36, font60);
   const int fresh36 = MakeGothicFont(36, -1), fresh60 = MakeGothicFont(60, 3);
   ASSERT_NE(fresh36, -1);
   ASSERT_NE(fresh60, -1);
