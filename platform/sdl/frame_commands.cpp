@@ -23,7 +23,6 @@ struct Repeat {
   std::size_t count = 0, turns = 0;
 };
 Repeat g_repeat;
-std::uint64_t g_framesPresented = 0;
 
 void StartRecording() {
   g_recording.Clear();
@@ -178,15 +177,12 @@ FrameList& PresentedFrame() { return g_presented; }
 bool RecordingRepeatsPresented() { return g_repeat.on && g_repeat.count == g_presented.Size(); }
 
 void FinishRecording() {
-  ++g_framesPresented;
   if (!RecordingRepeatsPresented()) {
     StopRepeating();
     g_presented.Swap(g_recording);
   }
   StartRecording();
 }
-
-std::uint64_t FramesPresented() { return g_framesPresented; }
 
 void ClearFrames() {
   StartRecording();

@@ -90,8 +90,6 @@ bool RecordingRepeatsPresented();
 // The recording frame has been presented: it becomes the presented one, and recording starts
 // afresh.
 void FinishRecording();
-// How many frames have been presented since the process started: a frame's number while it records.
-std::uint64_t FramesPresented();
 // Drops both lists and what they keep (ShutdownPlatform, before the renderer goes).
 void ClearFrames();
 

@@ -18,8 +18,8 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
-#include <array>
 #include <cstdarg>
+#include <unordered_map>
 
 namespace sdlp {
 namespace {
@@ -36,14 +36,10 @@ struct Font : Resource {
   std::uint32_t serial = 0;
   std::unique_ptr<TextLayout> fillLayout, edgeLayout;  // edgeLayout with `edge` alone
   std::unique_ptr<TextPieces> pieces;
-  // The last texts drawn in pieces, and in which frame.
-  struct Pieced {
-    std::u16string text;
-    std::uint64_t frame = 0;
-  };
-  std::array<Pieced, 4> pieced;
-  std::size_t nextPieced = 0;
-  std::vector<TextPiece> pieceList;  // DrawPieces', kept from call to call
+  // The pieces of the texts drawn so, by text and colour (DrawPieces' keys): a label drawn every
+  // frame finds its pieces at once. Emptied when full: a score counting up fills it.
+  std::unordered_map<std::u16string, std::vector<TextPiece>> piecesByText;
+  std::u16string pieceKey;  // DrawPieces', kept from call to call: a hit allocates nothing
 
   ~Font() override {
     DropCachedTexts(serial);
@@ -112,24 +108,23 @@ int WidthOf(int handle, std::u16string_view text) {
   return mask ? mask->width : -1;
 }
 
-// Draws a text not cached whole as blits of its characters' pictures, where it can. A text drawn
-// so in an earlier frame and drawn again stands on the screen: it goes whole, one blit where
-// pieces would be dozens for every frame to record and compare.
+constexpr std::size_t kPiecedTexts = 64;
+
+// Draws a text not cached whole as blits of its characters' pictures, where it can.
 bool DrawPieces(Font& font, int x, int y, std::u16string_view text, unsigned colour) {
-  const std::uint64_t frame = FramesPresented();
-  bool thisFrame = false;
-  for (const Font::Pieced& drawn : font.pieced) {
-    if (drawn.text != text) continue;
-    if (drawn.frame != frame) return false;
-    thisFrame = true;
+  colour &= 0xFFFFFFu;
+  font.pieceKey.assign(text);
+  font.pieceKey += static_cast<char16_t>(colour & 0xFFFFu);
+  font.pieceKey += static_cast<char16_t>(colour >> 16);
+  auto found = font.piecesByText.find(font.pieceKey);
+  if (found == font.piecesByText.end()) {
+    std::vector<TextPiece> pieces;
+    int width = 0;
+    if (!font.pieces->Pieces(text, colour, &pieces, &width)) return false;
+    if (font.piecesByText.size() >= kPiecedTexts) font.piecesByText.clear();
+    found = font.piecesByText.emplace(font.pieceKey, std::move(pieces)).first;
   }
-  int width = 0;
-  if (!font.pieces->Pieces(text, colour, &font.pieceList, &width)) return false;
-  for (const TextPiece& piece : font.pieceList) RecordBlit(*piece.picture, piece.source, x + piece.x, y, false);
-  if (!thisFrame) {
-    font.pieced[font.nextPieced] = Font::Pieced{std::u16string(text), frame};
-    font.nextPieced = (font.nextPieced + 1) % font.pieced.size();
-  }
+  for (const TextPiece& piece : found->second) RecordBlit(*piece.picture, piece.source, x + piece.x, y, false);
   return true;
 }
 

@@ -104,8 +104,7 @@ const TextPieces::Seam* TextPieces::SeamOf(std::size_t first, std::size_t second
   return &seam;
 }
 
-bool TextPieces::Pieces(std::u16string_view text, unsigned colour, std::vector<TextPiece>* out, int* width) {
-  colour &= 0xFFFFFFu;
+bool TextPieces::Arrange(std::u16string_view text) {
   if (!fill_->Place(text, &fillPlaced_)) return false;
   if (edge_ && (!edge_->Place(text, &edgePlaced_) || edgePlaced_.size() != fillPlaced_.size())) return false;
   // The mask's columns are the edge's (the glyphs' without an edge).
@@ -127,7 +126,21 @@ bool TextPieces::Pieces(std::u16string_view text, unsigned colour, std::vector<T
     if (n > 1 && column.from < covering_[n - 2].to) return false;
     covering_.push_back(column);
   }
-  *width = lead.back().left + lead.back().coverage->width;
+  height_ = height;
+  width_ = lead.back().left + lead.back().coverage->width;
+  return true;
+}
+
+bool TextPieces::Pieces(std::u16string_view text, unsigned colour, std::vector<TextPiece>* out, int* width) {
+  colour &= 0xFFFFFFu;
+  // The game draws a text twice running, its shadow and itself: arranged once for both.
+  if (!arranged_ || text != arrangedText_) {
+    arranged_ = Arrange(text);
+    if (!arranged_) return false;
+    arrangedText_.assign(text);
+  }
+  const int height = height_;
+  *width = width_;
   out->clear();
   for (std::size_t k = 0; k < covering_.size(); ++k) {
     const Column& c = covering_[k];

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -67,6 +68,8 @@ class TextPieces {
     int from = 0;  // its first column, from the first character's left
   };
 
+  // Places the text's characters into the lists below; false where it cannot go in pieces.
+  bool Arrange(std::u16string_view text);
   const Own& OwnOf(const TextLayout::Placed& fill, const TextLayout::Placed* edge);
   const std::shared_ptr<PictureData>* CharacterPicture(char32_t character, const Own& own, unsigned colour);
   // The seam of placed characters `first` and `second`: columns [from, to) from the first's left.
@@ -87,6 +90,10 @@ class TextPieces {
     const Own* own;
   };
   std::vector<Column> covering_;
+  // The text arranged last, while the lists above hold it.
+  std::u16string arrangedText_;
+  bool arranged_ = false;
+  int width_ = 0, height_ = 0;
 };
 
 }  // namespace sdlp
