@@ -26,3 +26,7 @@ endif()
 if(UNIX)
   add_executable(machine_floor ${CMAKE_CURRENT_LIST_DIR}/machine_floor.cpp)
 endif()
+
+# What the title music alone costs, played by SDL_mixer on the dummy device: the floor under idle.
+add_executable(music_floor ${CMAKE_CURRENT_LIST_DIR}/music_floor.cpp)
+target_link_libraries(music_floor PRIVATE PkgConfig::SDL2 PkgConfig::SDL2_MIXER)

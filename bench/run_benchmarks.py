@@ -16,8 +16,9 @@ each peer's.
 
 ザクリモ alone: start-up to the first loaded title frame (ZAKURIMO_REPORT_FRAMES), CPU per resting
 frame (frame_bench), the game logic alone (logic_bench) and frame pacing over 60 s. The machine
-alone (machine_floor): the CPU of a 60 Hz wake-up and of writing one picture after a frame's sleep. Without Xvfb
-(--no-xvfb, or Xvfb missing) only these run, on SDL's dummy video driver. Sound always goes to
+alone (machine_floor, music_floor): the CPU of a 60 Hz wake-up, of writing one picture after a
+frame's sleep, and of the title music played alone by SDL_mixer. Without Xvfb (--no-xvfb, or Xvfb
+missing) only these run, on SDL's dummy video driver. Sound always goes to
 SDL's dummy audio driver. Exit code 1 when a target is missed, 2 when something could not be run.
 """
 
@@ -169,6 +170,18 @@ def machine_floor(runner, report):
                      f"{wake_us:.0f} µs ({wake_us * 60 / 1e4:.2f} % of a core at 60 a second)", "", None)
     report.game_only("This machine: one 800 × 600 picture written / copied after a frame's sleep",
                      f"{write_ms:.2f} / {copy_ms:.2f} ms", "", None)
+    # The title music, played alone the way the game plays it: what the idle title costs before
+    # the game wakes or draws at all.
+    exe = runner.build / "bench" / "music_floor"
+    music = runner.build / "data_src" / "bgm" / "title.mp3"
+    if not exe.exists() or not music.exists():
+        raise Failure(f"{exe} or {music} is missing: build the project first")
+    out = subprocess.run([str(exe), str(music)], capture_output=True, text=True)
+    found = re.search(r"music_percent=([\d.]+)", out.stdout)
+    if out.returncode != 0 or not found:
+        raise Failure(f"music_floor failed:\n{out.stdout}{out.stderr}")
+    report.game_only("This machine: the title music alone (SDL_mixer, dummy device)",
+                     f"{float(found.group(1)):.2f} % of a core", "", None)
 
 
 def side_by_side(runner, display, args, report):
