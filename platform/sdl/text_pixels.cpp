@@ -82,6 +82,35 @@ int PairsBy4(const std::uint8_t* fill, const std::uint8_t* edge, int from, int t
 int PairsBy4(const std::uint8_t*, const std::uint8_t*, int from, int, std::uint8_t*) { return from; }
 #endif
 
+#if defined(__SSE2__)
+// One channel of eight pixels: Div255(channel * grey + 127) on 16-bit lanes, where it fits
+// (255 * 255 + 127 + 1 + 254 < 65536).
+inline __m128i Tint8(__m128i grey, __m128i channel) {
+  const __m128i x = _mm_add_epi16(_mm_mullo_epi16(grey, channel), _mm_set1_epi16(127));
+  return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, _mm_set1_epi16(1)), _mm_srli_epi16(x, 8)), 8);
+}
+
+// ColourMask over whole steps of eight pixels; returns the pixels it coloured.
+std::size_t ColourBy8(const std::uint8_t* mask, std::size_t count, unsigned red, unsigned green, unsigned blue,
+                      std::uint32_t* out) {
+  const __m128i r = _mm_set1_epi16(static_cast<short>(red)), g = _mm_set1_epi16(static_cast<short>(green)),
+                b = _mm_set1_epi16(static_cast<short>(blue)), low = _mm_set1_epi16(0xFF);
+  std::size_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    const __m128i pairs = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mask + 2 * i));
+    const __m128i grey = _mm_srli_epi16(pairs, 8), alpha = _mm_and_si128(pairs, low);
+    // Bytes B, G, R, A: blue and green side by side in 16 bits, red and alpha likewise.
+    const __m128i blueGreen = _mm_or_si128(Tint8(grey, b), _mm_slli_epi16(Tint8(grey, g), 8));
+    const __m128i redAlpha = _mm_or_si128(Tint8(grey, r), _mm_slli_epi16(alpha, 8));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi16(blueGreen, redAlpha));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 4), _mm_unpackhi_epi16(blueGreen, redAlpha));
+  }
+  return i;
+}
+#else
+std::size_t ColourBy8(const std::uint8_t*, std::size_t, unsigned, unsigned, unsigned, std::uint32_t*) { return 0; }
+#endif
+
 // Columns without glyphs: the edge alone, black wherever it covers.
 void EdgeOnly(const std::uint8_t* edge, int from, int to, std::uint8_t* out) {
   for (int x = from; x < to; ++x) {
@@ -103,9 +132,14 @@ void ComposeMaskRow(const std::uint8_t* fill, int fillFrom, int fillWidth, const
 }
 
 void ColourMask(const std::uint8_t* mask, std::size_t count, unsigned colour, std::uint32_t* out) {
+  const unsigned red = (colour >> 16) & 255u, green = (colour >> 8) & 255u, blue = colour & 255u;
+  const std::size_t done = ColourBy8(mask, count, red, green, blue, out);
+  if (done == count) return;
+  mask += 2 * done;
+  out += done;
+  count -= done;
   // Each channel's value at every brightness: (channel * grey + 127) / 255.
   std::array<std::uint32_t, 256> tinted;
-  const unsigned red = (colour >> 16) & 255u, green = (colour >> 8) & 255u, blue = colour & 255u;
   for (unsigned grey = 0; grey < 256; ++grey) {
     tinted[grey] = Div255(red * grey + 127u) << 16 | Div255(green * grey + 127u) << 8 | Div255(blue * grey + 127u);
   }

@@ -1,10 +1,11 @@
 // A text's mask and colouring against the plain divisions they stand for, on every coverage pair
-// and brightness, on rows mixing clear, solid and rim pixels, and on rows where the glyphs sit
-// inset in the edge or are missing.
+// and brightness, on rows mixing clear, solid and rim pixels, on rows where the glyphs sit inset in
+// the edge or are missing, and on colourings of every length.
 #include "text_pixels.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -94,20 +95,43 @@ TEST(TextPixels, GlyphsInsetInTheEdgeOrMissing) {
   }
 }
 
-TEST(TextPixels, ColouringRoundsEveryBrightnessToNearest) {
-  const unsigned colours[] = {0xFFFFFFu, 0x3F3F3Fu, 0xFFBF3Fu, 0x010203u, 0x000000u};
+// Every coverage and brightness pair in each colour, coloured in calls of many lengths: ones short
+// of the eight-pixel steps (the pixel-by-pixel path alone), and longer ones ending at every
+// remainder, which start at every offset into those steps. No call may write past its count.
+TEST(TextPixels, ColouringRoundsEveryPairToNearest) {
+  const unsigned colours[] = {0x000000u, 0xFFFFFFu, 0x3F3F3Fu /* the game's shadow */, 0xFFBF3Fu,
+                              0x7F8081u, 0x010203u, 0xFEFDFCu};
+  struct Lengths {
+    const char* name;
+    std::size_t shortest, longest;
+  };
+  const Lengths walks[] = {{"pixel by pixel", 1, 7}, {"in steps with a rest", 8, 41}};
   std::vector<std::uint8_t> mask;
-  for (unsigned grey = 0; grey < 256; ++grey) {
-    mask.push_back(static_cast<std::uint8_t>(255u - grey));  // coverage passes through as alpha
-    mask.push_back(static_cast<std::uint8_t>(grey));
-  }
-  std::vector<std::uint32_t> out(256);
-  for (unsigned colour : colours) {
-    sdlp::ColourMask(mask.data(), 256, colour, out.data());
+  for (unsigned coverage = 0; coverage < 256; ++coverage) {
     for (unsigned grey = 0; grey < 256; ++grey) {
-      auto channel = [&](int shift) { return (((colour >> shift) & 255u) * grey + 127u) / 255u << shift; };
-      std::uint32_t expected = (255u - grey) << 24 | channel(16) | channel(8) | channel(0);
-      ASSERT_EQ(out[grey], expected) << std::hex << "colour " << colour << ", brightness " << std::dec << grey;
+      mask.push_back(static_cast<std::uint8_t>(coverage));
+      mask.push_back(static_cast<std::uint8_t>(grey));
+    }
+  }
+  const std::size_t pixels = mask.size() / 2;
+  const std::uint32_t untouched = 0xDEADBEEFu;
+  std::vector<std::uint32_t> out(pixels + 1);
+  for (unsigned colour : colours) {
+    for (const Lengths& walk : walks) {
+      std::fill(out.begin(), out.end(), untouched);
+      std::size_t length = walk.shortest;
+      for (std::size_t at = 0; at < pixels; at += length, length = length == walk.longest ? walk.shortest : length + 1) {
+        const std::size_t count = std::min(length, pixels - at);
+        sdlp::ColourMask(mask.data() + 2 * at, count, colour, out.data() + at);
+        ASSERT_EQ(out[at + count], untouched) << walk.name << ": written past a call of " << count << " pixels";
+      }
+      for (std::size_t i = 0; i < pixels; ++i) {
+        const unsigned coverage = mask[2 * i], grey = mask[2 * i + 1];
+        auto channel = [&](int shift) { return (((colour >> shift) & 255u) * grey + 127u) / 255u << shift; };
+        const std::uint32_t expected = coverage << 24 | channel(16) | channel(8) | channel(0);
+        ASSERT_EQ(out[i], expected) << walk.name << std::hex << ": colour " << colour << std::dec << ", coverage "
+                                    << coverage << ", brightness " << grey;
+      }
     }
   }
 }
