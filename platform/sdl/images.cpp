@@ -50,7 +50,7 @@ bool UploadImage(Image& image) {
   if (!renderer || data.width <= 0 || data.height <= 0) return false;
   if (SoftwareRenderer()) return true;
   if (!MakeTexture(data, renderer)) return false;
-  std::vector<std::uint8_t>().swap(data.pixels);
+  PixelBytes().swap(data.pixels);
   data.spans = SpanMap();
   return true;
 }
@@ -128,8 +128,7 @@ SDL_Texture* PictureData::Texture() {
   return MakeTexture(*this, renderer);
 }
 
-bool DecodePng(const std::uint8_t* data, std::size_t size, std::vector<std::uint8_t>* bgra, int* width,
-               int* height) {
+bool DecodePng(const std::uint8_t* data, std::size_t size, PixelBytes* bgra, int* width, int* height) {
   bgra->clear();
   if (!data || !EndsComplete(data, size)) return false;
   png_image image{};

@@ -2,6 +2,7 @@
 // sdl_shared.h: the picture resource, the PNG decoder, the pointer mapping and the key table.
 #pragma once
 
+#include "pixel_bytes.h"
 #include "sdl_shared.h"
 
 #include <cstddef>
@@ -59,7 +60,7 @@ class SpanMap {
 // are kept for the software rasteriser.
 struct PictureData {
   int width = 0, height = 0;
-  std::vector<std::uint8_t> pixels;  // BGRA rows; emptied once a hardware texture holds them
+  PixelBytes pixels;  // BGRA rows; emptied once a hardware texture holds them
   AlphaMap alpha;
   SpanMap spans;  // present with `pixels`
   SDL_Texture* texture = nullptr;
@@ -83,8 +84,7 @@ inline Image* LookupImage(int handle) { return static_cast<Image*>(Lookup(handle
 
 // Decodes a PNG of any colour type into 8-bit BGRA rows (byte order B, G, R, A), straight alpha.
 // False on a damaged, truncated or oversized file.
-bool DecodePng(const std::uint8_t* data, std::size_t size, std::vector<std::uint8_t>* bgra, int* width,
-               int* height);
+bool DecodePng(const std::uint8_t* data, std::size_t size, PixelBytes* bgra, int* width, int* height);
 
 // ---- Window (window file) ----
 SDL_Window* MainWindow();  // nullptr before StartupPlatform and after ShutdownPlatform

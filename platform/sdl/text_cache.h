@@ -3,6 +3,7 @@
 // and colours nothing, and changing numbers (a score counting up) do not pile up.
 #pragma once
 
+#include "pixel_bytes.h"
 #include "sdl_core.h"
 
 #include <cstddef>
@@ -19,7 +20,7 @@ namespace sdlp {
 struct TextMask {
   int width = 0;
   int height = 0;
-  std::vector<std::uint8_t> pixels;  // width * height pairs: coverage, brightness
+  PixelBytes pixels;  // width * height pairs: coverage, brightness
 };
 
 // Limits: whichever is reached first evicts the least recently used texts.

@@ -93,7 +93,7 @@ void UpdateVsync() {
 void ApplyIcon() {
 #if defined(ZK_HAVE_WINDOW_ICON)
   if (!g_state.window || g_settings.iconNumber != 101) return;
-  std::vector<std::uint8_t> pixels;
+  PixelBytes pixels;
   int width = 0, height = 0;
   if (!DecodePng(kWindowIconPng, kWindowIconPngSize, &pixels, &width, &height)) return;
   SDL_Surface* surface =

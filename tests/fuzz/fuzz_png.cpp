@@ -119,7 +119,7 @@ std::vector<std::uint8_t> WithChunkCrcsFixed(const std::uint8_t* data, std::size
 }
 
 void DecodeAndUse(const std::uint8_t* data, std::size_t size) {
-  std::vector<std::uint8_t> bgra = {1, 2, 3, 4};
+  sdlp::PixelBytes bgra = {1, 2, 3, 4};
   int width = -1, height = -1;
   if (!sdlp::DecodePng(data, size, &bgra, &width, &height)) {
     if (!bgra.empty()) Fail("a failed decode left pixels");

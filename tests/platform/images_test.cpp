@@ -174,12 +174,12 @@ TEST_F(Images, OversizedPicturesAreRefused) {
 
 TEST(PngDecoder, GivesBgraRows) {
   std::vector<std::uint8_t> png = zktest::RgbaPng(1, 1, {10, 20, 30, 40});
-  std::vector<std::uint8_t> pixels;
+  sdlp::PixelBytes pixels;
   int width = 0, height = 0;
   ASSERT_TRUE(sdlp::DecodePng(png.data(), png.size(), &pixels, &width, &height));
   EXPECT_EQ(width, 1);
   EXPECT_EQ(height, 1);
-  EXPECT_EQ(pixels, (std::vector<std::uint8_t>{30, 20, 10, 40}));
+  EXPECT_EQ(pixels, (sdlp::PixelBytes{30, 20, 10, 40}));
   EXPECT_FALSE(sdlp::DecodePng(nullptr, 0, &pixels, &width, &height));
   EXPECT_TRUE(pixels.empty());
 }
