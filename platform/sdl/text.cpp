@@ -133,8 +133,9 @@ int Draw(int x, int y, std::u16string_view text, unsigned colour, int handle) {
   if (!font) return -1;
   if (text.empty()) return 0;
   if (!Renderer()) return -1;
-  if (!FindCachedText(font->serial, text) && DrawPieces(*font, x, y, text, colour)) return 0;
-  if (!MaskOf(*font, text)) return -1;
+  const bool cached = FindCachedText(font->serial, text) != nullptr;
+  if (!cached && DrawPieces(*font, x, y, text, colour)) return 0;
+  if (!cached && !MaskOf(*font, text)) return -1;
   std::shared_ptr<PictureData> picture = CachedTextPicture(font->serial, text, colour);
   if (!picture) return -1;
   RecordBlit(picture, SDL_Rect{0, 0, picture->width, picture->height}, x, y, false);

@@ -3,14 +3,11 @@
 #include "text_layout.h"
 
 #include "text_format.h"
+#include "text_pixels.h"
 
 #include <algorithm>
 #include <cstring>
 #include <string>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace sdlp {
 namespace {
@@ -50,24 +47,6 @@ std::string Utf8Of(std::u32string_view codePoints) {
 const std::uint32_t* RowOf(const SDL_Surface& surface, int y) {
   return reinterpret_cast<const std::uint32_t*>(static_cast<const Uint8*>(surface.pixels) +
                                                 static_cast<std::ptrdiff_t>(y) * surface.pitch);
-}
-
-// to[x] |= from[x] for x < count. ORing is idempotent, so a row's last 16 bytes may overlap the
-// ones before them.
-void OrRow(const std::uint8_t* from, std::uint8_t* to, int count) {
-#if defined(__SSE2__)
-  if (count >= 16) {
-    auto or16 = [&](int x) {
-      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + x));
-      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(to + x));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + x), _mm_or_si128(a, b));
-    };
-    for (int x = 0; x + 16 < count; x += 16) or16(x);
-    or16(count - 16);
-    return;
-  }
-#endif
-  for (int x = 0; x < count; ++x) to[x] |= from[x];
 }
 
 }  // namespace

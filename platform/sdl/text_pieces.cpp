@@ -32,11 +32,9 @@ Coverage PairOf(const Coverage& first, const Coverage& second, int distance) {
   pair.height = std::max(first.height, second.height);
   pair.pixels.assign(static_cast<std::size_t>(pair.width) * static_cast<std::size_t>(pair.height), 0);
   for (const auto& [coverage, left] : {std::pair<const Coverage*, int>{&first, 0}, {&second, distance}}) {
-    for (int y = 0; y < coverage->height; ++y) {
-      const std::uint8_t* from = coverage->pixels.data() + static_cast<std::size_t>(y) * coverage->width;
-      std::uint8_t* to = pair.pixels.data() + static_cast<std::size_t>(y) * pair.width + left;
-      for (int x = 0; x < coverage->width; ++x) to[x] |= from[x];
-    }
+    for (int y = 0; y < coverage->height; ++y)
+      OrRow(coverage->pixels.data() + static_cast<std::size_t>(y) * coverage->width,
+            pair.pixels.data() + static_cast<std::size_t>(y) * pair.width + left, coverage->width);
   }
   return pair;
 }

@@ -122,6 +122,23 @@ void EdgeOnly(const std::uint8_t* edge, int from, int to, std::uint8_t* out) {
 
 }  // namespace
 
+// ORing is idempotent, so a row's last 16 bytes may overlap the ones before them.
+void OrRow(const std::uint8_t* from, std::uint8_t* to, int count) {
+#if defined(__SSE2__)
+  if (count >= 16) {
+    auto or16 = [&](int x) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + x));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(to + x));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + x), _mm_or_si128(a, b));
+    };
+    for (int x = 0; x + 16 < count; x += 16) or16(x);
+    or16(count - 16);
+    return;
+  }
+#endif
+  for (int x = 0; x < count; ++x) to[x] |= from[x];
+}
+
 void ComposeMaskRow(const std::uint8_t* fill, int fillFrom, int fillWidth, const std::uint8_t* edge, int width,
                     std::uint8_t* out) {
   const int from = fill ? fillFrom : width, to = fill ? fillFrom + fillWidth : width;

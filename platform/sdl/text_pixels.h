@@ -18,6 +18,9 @@ namespace sdlp {
 void ComposeMaskRow(const std::uint8_t* fill, int fillFrom, int fillWidth, const std::uint8_t* edge, int width,
                     std::uint8_t* out);
 
+// to[x] |= from[x] for x < count: coverage of characters laid over one another.
+void OrRow(const std::uint8_t* from, std::uint8_t* to, int count);
+
 // `count` mask pairs coloured: BGRA pixels with the coverage as alpha and the colour (0xRRGGBB)
 // scaled by the brightness, each channel rounded to nearest.
 void ColourMask(const std::uint8_t* mask, std::size_t count, unsigned colour, std::uint32_t* out);
