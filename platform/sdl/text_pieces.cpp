@@ -82,7 +82,7 @@ const std::shared_ptr<PictureData>* TextPieces::CharacterPicture(char32_t charac
   return &picture;
 }
 
-const TextPieces::Seam* TextPieces::SeamOf(std::size_t first, std::size_t second, int from, int to, unsigned colour) {
+const std::shared_ptr<PictureData>* TextPieces::SeamOf(std::size_t first, std::size_t second, int from, int to, unsigned colour) {
   const SeamKey key{fillPlaced_[first].character, fillPlaced_[second].character,
                     fillPlaced_[second].left - fillPlaced_[first].left, colour};
   auto found = seams_.find(key);
@@ -96,9 +96,8 @@ const TextPieces::Seam* TextPieces::SeamOf(std::size_t first, std::size_t second
   } else {
     mask = ComposeMask(nullptr, glyphs, inset_);
   }
-  Seam& seam = seams_[key];
-  seam.from = from;
-  seam.picture = ColourColumns(mask, from, to, colour);
+  std::shared_ptr<PictureData>& seam = seams_[key];
+  seam = ColourColumns(mask, from, to, colour);
   return &seam;
 }
 
@@ -151,9 +150,9 @@ bool TextPieces::Pieces(std::u16string_view text, unsigned colour, std::vector<T
       out->push_back(TextPiece{picture, SDL_Rect{from - c.left, 0, to - from, height}, from});
     }
     if (next && next->from < c.to) {
-      const Seam* seam = SeamOf(c.index, next->index, next->from - c.left, c.to - c.left, colour);
+      const std::shared_ptr<PictureData>* seam = SeamOf(c.index, next->index, next->from - c.left, c.to - c.left, colour);
       if (!seam) return false;
-      out->push_back(TextPiece{&seam->picture, SDL_Rect{0, 0, seam->picture->width, height}, next->from});
+      out->push_back(TextPiece{seam, SDL_Rect{0, 0, (*seam)->width, height}, next->from});
     }
   }
   return true;

@@ -63,17 +63,13 @@ class TextPieces {
   struct SeamHash {
     std::size_t operator()(const SeamKey& key) const;
   };
-  struct Seam {
-    std::shared_ptr<PictureData> picture;
-    int from = 0;  // its first column, from the first character's left
-  };
 
   // Places the text's characters into the lists below; false where it cannot go in pieces.
   bool Arrange(std::u16string_view text);
   const Own& OwnOf(const TextLayout::Placed& fill, const TextLayout::Placed* edge);
   const std::shared_ptr<PictureData>* CharacterPicture(char32_t character, const Own& own, unsigned colour);
   // The seam of placed characters `first` and `second`: columns [from, to) from the first's left.
-  const Seam* SeamOf(std::size_t first, std::size_t second, int from, int to, unsigned colour);
+  const std::shared_ptr<PictureData>* SeamOf(std::size_t first, std::size_t second, int from, int to, unsigned colour);
   bool Full() const { return characterPictures_.size() + seams_.size() >= kMaxPictures; }
 
   TextLayout* fill_;
@@ -81,7 +77,7 @@ class TextPieces {
   int inset_;
   std::unordered_map<char32_t, Own> own_;
   std::unordered_map<std::uint64_t, std::shared_ptr<PictureData>> characterPictures_;  // by character and colour
-  std::unordered_map<SeamKey, Seam, SeamHash> seams_;
+  std::unordered_map<SeamKey, std::shared_ptr<PictureData>, SeamHash> seams_;
   // Pieces' working lists, kept from call to call.
   std::vector<TextLayout::Placed> fillPlaced_, edgePlaced_;
   struct Column {
