@@ -82,7 +82,8 @@ const std::shared_ptr<PictureData>* TextPieces::CharacterPicture(char32_t charac
   return &picture;
 }
 
-const std::shared_ptr<PictureData>* TextPieces::SeamOf(std::size_t first, std::size_t second, int from, int to, unsigned colour) {
+const std::shared_ptr<PictureData>* TextPieces::SeamOf(std::size_t first, std::size_t second, int from, int to,
+                                                       unsigned colour) {
   const SeamKey key{fillPlaced_[first].character, fillPlaced_[second].character,
                     fillPlaced_[second].left - fillPlaced_[first].left, colour};
   auto found = seams_.find(key);
@@ -150,7 +151,8 @@ bool TextPieces::Pieces(std::u16string_view text, unsigned colour, std::vector<T
       out->push_back(TextPiece{picture, SDL_Rect{from - c.left, 0, to - from, height}, from});
     }
     if (next && next->from < c.to) {
-      const std::shared_ptr<PictureData>* seam = SeamOf(c.index, next->index, next->from - c.left, c.to - c.left, colour);
+      const std::shared_ptr<PictureData>* seam =
+          SeamOf(c.index, next->index, next->from - c.left, c.to - c.left, colour);
       if (!seam) return false;
       out->push_back(TextPiece{seam, SDL_Rect{0, 0, (*seam)->width, height}, next->from});
     }

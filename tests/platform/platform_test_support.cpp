@@ -5,6 +5,7 @@
 #include "frame_present.h"
 #include "platform.h"
 #include "sdl_core.h"
+#include "text_format.h"
 
 #include <SDL_ttf.h>
 #include <dlfcn.h>
@@ -192,6 +193,24 @@ bool FaceIsIpaGothic() {
   if (font) TTF_CloseFont(font);
   if (started) TTF_Quit();
   return family == "IPAGothic";
+}
+
+TTF_Font* OpenGameFace(int size, int outline) {
+  const sdlp::FaceFile face = sdlp::GothicFace();
+  if (face.path.empty()) return nullptr;
+  TTF_Font* font = TTF_OpenFontIndex(face.path.c_str(), size, face.index);
+  if (!font) return nullptr;
+  TTF_SetFontStyle(font, TTF_STYLE_BOLD);
+  TTF_SetFontOutline(font, outline);
+  return font;
+}
+
+sdlp::Coverage WholeCoverage(TTF_Font* font, const std::u16string& text) {
+  SDL_Surface* surface = sdlp::RenderBlended(font, Utf16ToUtf8(text));
+  if (!surface) return sdlp::Coverage{};
+  sdlp::Coverage coverage = sdlp::CoverageOf(*surface);
+  SDL_FreeSurface(surface);
+  return coverage;
 }
 
 }  // namespace zktest

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "frame_present.h"
+#include "text_layout.h"
 
 #include <gtest/gtest.h>
 
@@ -83,5 +84,11 @@ class ObservedPlatformTest : public PlatformTest {
 
 // Whether the game's face here is IPAGothic, whose metrics and rendering some tests spell out.
 bool FaceIsIpaGothic();
+
+// The game's face at a size, bold, outlined by `outline` pixels (0: none), as the text layer opens
+// it; nullptr when it cannot. TTF_Init must have been called.
+TTF_Font* OpenGameFace(int size, int outline);
+// The coverage of SDL_ttf's whole rendering of a text; width 0 when it cannot render it.
+sdlp::Coverage WholeCoverage(TTF_Font* font, const std::u16string& text);
 
 }  // namespace zktest

@@ -1,6 +1,5 @@
 // Texts laid out from their characters' renderings against SDL_ttf's rendering of the whole text,
 // pixel for pixel, on the game's face at its sizes and edges; and what the layout must refuse.
-#include "font_lookup.h"
 #include "platform_test_support.h"
 #include "text_format.h"
 #include "text_layout.h"
@@ -24,12 +23,8 @@ class TextLayoutTest : public ::testing::TestWithParam<FontCase> {
  protected:
   void SetUp() override {
     ASSERT_EQ(TTF_Init(), 0);
-    const sdlp::FaceFile face = sdlp::GothicFace();
-    ASSERT_FALSE(face.path.empty());
-    font_ = TTF_OpenFontIndex(face.path.c_str(), GetParam().size, face.index);
+    font_ = zktest::OpenGameFace(GetParam().size, GetParam().outline);
     ASSERT_NE(font_, nullptr);
-    TTF_SetFontStyle(font_, TTF_STYLE_BOLD);
-    TTF_SetFontOutline(font_, GetParam().outline);
   }
   void TearDown() override {
     if (font_) TTF_CloseFont(font_);
@@ -37,13 +32,7 @@ class TextLayoutTest : public ::testing::TestWithParam<FontCase> {
   }
 
   // The coverage of SDL_ttf's rendering of the whole text; width 0 when it cannot render it.
-  sdlp::Coverage Whole(const std::u16string& text) {
-    SDL_Surface* surface = sdlp::RenderBlended(font_, Utf16ToUtf8(text));
-    if (!surface) return sdlp::Coverage{};
-    sdlp::Coverage coverage = sdlp::CoverageOf(*surface);
-    SDL_FreeSurface(surface);
-    return coverage;
-  }
+  sdlp::Coverage Whole(const std::u16string& text) { return zktest::WholeCoverage(font_, text); }
   // Shows the layout the whole rendering of `text`; whether it agreed.
   bool Teach(sdlp::TextLayout& layout, const std::u16string& text) {
     const sdlp::Coverage whole = Whole(text);

@@ -1,6 +1,5 @@
 // Texts cut into their characters' pictures and seams against the same texts coloured whole, pixel
 // for pixel, on the game's face at its sizes and edges; and what must go whole instead.
-#include "font_lookup.h"
 #include "platform_test_support.h"
 #include "text_format.h"
 #include "text_layout.h"
@@ -27,14 +26,10 @@ class TextPiecesTest : public ::testing::TestWithParam<FontCase> {
  protected:
   void SetUp() override {
     ASSERT_EQ(TTF_Init(), 0);
-    const sdlp::FaceFile face = sdlp::GothicFace();
-    ASSERT_FALSE(face.path.empty());
     for (int i = 0; i < 2; ++i) {
-      fonts_[i] = TTF_OpenFontIndex(face.path.c_str(), GetParam().size, face.index);
+      fonts_[i] = zktest::OpenGameFace(GetParam().size, i == 0 ? 0 : GetParam().edge);
       ASSERT_NE(fonts_[i], nullptr);
-      TTF_SetFontStyle(fonts_[i], TTF_STYLE_BOLD);
     }
-    TTF_SetFontOutline(fonts_[1], GetParam().edge);
     fill_ = std::make_unique<sdlp::TextLayout>(fonts_[0], 0);
     edge_ = std::make_unique<sdlp::TextLayout>(fonts_[1], 0);
     pieces_ = std::make_unique<sdlp::TextPieces>(fill_.get(), edge_.get(), GetParam().edge);
@@ -48,20 +43,14 @@ class TextPiecesTest : public ::testing::TestWithParam<FontCase> {
     TTF_Quit();
   }
 
-  static sdlp::Coverage Whole(TTF_Font* font, const std::u16string& text) {
-    SDL_Surface* surface = sdlp::RenderBlended(font, Utf16ToUtf8(text));
-    if (!surface) return sdlp::Coverage{};
-    sdlp::Coverage coverage = sdlp::CoverageOf(*surface);
-    SDL_FreeSurface(surface);
-    return coverage;
-  }
   void Teach(const std::u16string& text) {
-    fill_->Learn(text, Whole(fonts_[0], text));
-    edge_->Learn(text, Whole(fonts_[1], text));
+    fill_->Learn(text, zktest::WholeCoverage(fonts_[0], text));
+    edge_->Learn(text, zktest::WholeCoverage(fonts_[1], text));
   }
   // The text coloured whole, as the text cache colours it: BGRA rows.
   std::vector<std::uint32_t> ColouredWhole(const std::u16string& text, unsigned colour, int* width, int* height) {
-    const sdlp::Coverage glyphs = Whole(fonts_[0], text), rim = Whole(fonts_[1], text);
+    const sdlp::Coverage glyphs = zktest::WholeCoverage(fonts_[0], text);
+    const sdlp::Coverage rim = zktest::WholeCoverage(fonts_[1], text);
     const sdlp::TextMask mask = sdlp::ComposeMask(&rim, glyphs, GetParam().edge);
     std::vector<std::uint32_t> pixels(static_cast<std::size_t>(mask.width) * mask.height);
     sdlp::ColourMask(mask.pixels.data(), pixels.size(), colour, pixels.data());
@@ -140,7 +129,7 @@ TEST_P(TextPiecesTest, WhatCannotGoInPiecesGoesWhole) {
 
   // Only the glyphs' layout has seen the pair: the two layouts must agree.
   const std::u16string text = Score(54321);
-  fill_->Learn(text, Whole(fonts_[0], text));
+  fill_->Learn(text, zktest::WholeCoverage(fonts_[0], text));
   EXPECT_FALSE(pieces_->Pieces(text, 0xFFFFFF, &pieces, &width));
 
   // The pictures kept are bounded: a text in ever new colours goes whole once they are full.
